@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "commands/updater.h"
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/folders.h"
+#include "platform/result.h"
+#include "store/store_file.h"
+
+namespace norvane {
+
+// What the back end needs of the host it runs in. Each host (the desktop
+// window, the headless bridge, tests) implements it; nothing here names a
+// toolkit.
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    virtual const platform::Folders& folders() const = 0;
+    virtual std::string_view identifier() const { return k_app_identifier; }
+    StoreLocation store_location() const { return StoreLocation{folders(), identifier()}; }
+
+    virtual platform::Clipboard& clipboard() = 0;
+
+    // Starts `task` on the asynchronous worker pool and returns at once.
+    virtual void spawn(std::function<void()> task) = 0;
+
+    // Shows a message dialog as a job on the blocking pool and blocks the
+    // calling worker until the user answers: true for accept, false for reject
+    // or closing. Fails when the job could not run. Never call it on the main thread.
+    virtual Result<bool> show_dialog(const platform::DialogRequest& request) = 0;
+
+    // The configured updater, or a text saying why there is none.
+    virtual Result<Updater*> updater() = 0;
+
+    // Ends the program and starts it again with the same arguments.
+    [[noreturn]] virtual void restart() = 0;
+};
+
+}  // namespace norvane

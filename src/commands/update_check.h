@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "commands/app_handle.h"
+
+namespace norvane {
+
+inline constexpr std::string_view k_app_version = "0.5.5";
+
+enum class CheckMode { automatic, manual };
+
+struct NoUpdate {};
+struct Declined {
+    std::string version;
+};
+struct CheckError {
+    std::string text;  // already prefixed with its Korean step prefix
+};
+using CheckOutcome = std::variant<CheckError, NoUpdate, Declined>;
+
+// One update check. An accepted and installed update restarts the program and
+// does not return.
+CheckOutcome run_update_check(AppHandle& app, CheckMode mode);
+
+// The six-line question shown when `update` is offered to `current_version`.
+std::string update_question_text(std::string_view current_version, const AvailableUpdate& update);
+
+// The manual check's reply: the status text, or the error text.
+Result<std::string> manual_check_update(AppHandle& app);
+
+// The automatic check: an error goes to standard error as one line.
+void automatic_update_check(AppHandle& app);
+
+}  // namespace norvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+#include "store/memo.h"
+
+namespace norvane {
+
+// The store file's text: two-space indented, "[]" when empty, no final line break.
+std::string to_file_text(const MemoList& memos);
+
+// The reply text: the same members without any whitespace between tokens.
+std::string to_reply_text(const MemoList& memos);
+std::string to_reply_text(const Memo& memo);
+
+// Reads store-file text strictly. Fails with the reader's description of the
+// first fault followed by " at line L column C"; nothing of a faulty text is kept.
+// Titles and colours come back as stored (no fallback, no normalisation).
+Result<MemoList> parse_memo_list(std::string_view text);
+
+}  // namespace norvane
