@@ -1,0 +1,154 @@
+#include "commands/editing_commands.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "commands/new_id.h"
+#include "store/memo_error.h"
+
+namespace norvane {
+
+namespace {
+
+using Kind = MemoError::Kind;
+
+Memo* find_memo(MemoList& memos, std::string_view id)
+{
+    auto found = std::find_if(memos.begin(), memos.end(), [id](const Memo& memo) { return memo.id == id; });
+    return found == memos.end() ? nullptr : &*found;
+}
+
+// 1 + the largest sort_order among the memos whose pin flag is `pinned`, or 0
+// when there is none. Lists are renumbered on every commit, so the largest
+// value is small; the addition still cannot overflow.
+std::int64_t next_sort_order(const MemoList& memos, bool pinned)
+{
+    bool any = false;
+    std::int64_t largest = 0;
+    for (const Memo& memo : memos) {
+        if (memo.pinned == pinned && (!any || memo.sort_order > largest)) {
+            largest = memo.sort_order;
+            any = true;
+        }
+    }
+    if (!any) {
+        return 0;
+    }
+    return largest == std::numeric_limits<std::int64_t>::max() ? largest : largest + 1;
+}
+
+}  // namespace
+
+Result<MemoList> load_memos(AppHandle& app, MemoState& state)
+{
+    Result<MemoList> loaded = load_store(app.store_location());
+    if (!loaded) {
+        return fail(std::move(loaded.error()));
+    }
+    return publish_memos(state, std::move(*loaded));
+}
+
+Result<MemoList> save_memo(AppHandle& app, MemoState& state, const SaveMemoPayload& payload)
+{
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+
+    std::string_view title = trim_white_space(payload.title);
+    if (title.empty()) {
+        return fail(memo_error_message(Kind::EmptyTitle));
+    }
+    std::string_view content = trim_white_space(payload.content);
+    if (content.empty()) {
+        return fail(memo_error_message(Kind::EmptyContent));
+    }
+    const Timestamp now = Timestamp::now();
+
+    if (!payload.id) {
+        Memo memo;
+        memo.id = new_memo_id();
+        memo.title = std::string{title};
+        memo.content = std::string{content};
+        memo.color = normalize_color(payload.color);
+        memo.completed = true;
+        memo.use_count = 0;
+        memo.pinned = false;
+        memo.sort_order = next_sort_order(*memos, false);
+        memo.created_at = now;
+        memo.updated_at = now;
+        memos->push_back(std::move(memo));
+    } else {
+        Memo* memo = find_memo(*memos, *payload.id);
+        if (memo == nullptr) {
+            return fail(memo_error_message(Kind::MemoNotFound));
+        }
+        memo->title = std::string{title};
+        memo->content = std::string{content};
+        memo->color = normalize_color(payload.color);
+        memo->completed = true;
+        memo->updated_at = now;
+    }
+    return commit_memos(app.store_location(), state, std::move(*memos));
+}
+
+Result<MemoList> copy_memo_to_clipboard(AppHandle& app, MemoState& state, const std::string& id)
+{
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+    Memo* memo = find_memo(*memos, id);
+    if (memo == nullptr) {
+        return fail(memo_error_message(Kind::MemoNotFound));
+    }
+    if (!memo->completed) {
+        return fail(memo_error_message(Kind::EmptyContent));
+    }
+    Result<void> written = app.clipboard().write_text(memo->content);
+    if (!written) {
+        return fail(memo_error_message(Kind::ClipboardOperation, std::move(written.error())));
+    }
+    // Saturating: a count read from a file written elsewhere may sit at the top.
+    if (memo->use_count != std::numeric_limits<std::uint64_t>::max()) {
+        memo->use_count += 1;
+    }
+    memo->updated_at = Timestamp::now();
+    return commit_memos(app.store_location(), state, std::move(*memos));
+}
+
+Result<MemoList> toggle_pin(AppHandle& app, MemoState& state, const std::string& id)
+{
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+    Memo* memo = find_memo(*memos, id);
+    if (memo == nullptr) {
+        return fail(memo_error_message(Kind::MemoNotFound));
+    }
+    memo->pinned = !memo->pinned;
+    memo->updated_at = Timestamp::now();
+    memo->sort_order = next_sort_order(*memos, memo->pinned);
+    return commit_memos(app.store_location(), state, std::move(*memos));
+}
+
+Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& ids)
+{
+    if (ids.empty()) {
+        return fail(memo_error_message(Kind::NoSelection));
+    }
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+    const std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
+    std::erase_if(*memos, [&doomed](const Memo& memo) { return doomed.contains(memo.id); });
+    return commit_memos(app.store_location(), state, std::move(*memos));
+}
+
+}  // namespace norvane

@@ -1,0 +1,137 @@
+#include "commands/ordering_commands.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+
+#include "store/memo_error.h"
+
+namespace norvane {
+
+namespace {
+
+using Kind = MemoError::Kind;
+
+}  // namespace
+
+Result<MemoList> apply_unpinned_order(const MemoList& memos, const std::vector<std::string>& order_ids)
+{
+    std::vector<const Memo*> pinned;
+    std::vector<const Memo*> unpinned;
+    for (const Memo& memo : memos) {
+        (memo.pinned ? pinned : unpinned).push_back(&memo);
+    }
+    if (order_ids.size() != unpinned.size()) {
+        return fail(memo_error_message(Kind::InvalidOrder));
+    }
+
+    // Index the unpinned memos by id. Ids come from a file that may have been
+    // written elsewhere and may repeat, so each id leads to a chain of the
+    // memos carrying it, in list order; a request takes them one at a time and
+    // never puts one memo in the place of another.
+    constexpr std::size_t k_none = static_cast<std::size_t>(-1);
+    std::unordered_map<std::string_view, std::size_t> first;
+    first.reserve(unpinned.size());
+    std::vector<std::size_t> next(unpinned.size(), k_none);
+    for (std::size_t i = unpinned.size(); i-- > 0;) {
+        auto [slot, fresh] = first.try_emplace(unpinned[i]->id, i);
+        if (!fresh) {
+            next[i] = slot->second;
+            slot->second = i;
+        }
+    }
+    const std::unordered_set<std::string_view> requested(order_ids.begin(), order_ids.end());
+    if (requested.size() != first.size()) {
+        return fail(memo_error_message(Kind::InvalidOrder));
+    }
+    for (std::string_view id : requested) {
+        if (!first.contains(id)) {
+            return fail(memo_error_message(Kind::InvalidOrder));
+        }
+    }
+
+    MemoList ordered;
+    ordered.reserve(memos.size());
+    std::int64_t position = 0;
+    for (const Memo* memo : pinned) {
+        ordered.push_back(*memo);
+        ordered.back().sort_order = position++;
+    }
+    position = 0;
+    for (const std::string& id : order_ids) {
+        auto found = first.find(id);
+        if (found == first.end() || found->second == k_none) {
+            return fail(memo_error_message(Kind::InvalidOrder));
+        }
+        ordered.push_back(*unpinned[found->second]);
+        found->second = next[found->second];
+        ordered.back().sort_order = position++;
+    }
+    return ordered;
+}
+
+void shift_selection(std::vector<std::string>& ids, const std::unordered_set<std::string_view>& selected,
+                     MoveDirection direction)
+{
+    const std::size_t count = ids.size();
+    if (count < 2) {
+        return;
+    }
+    if (direction == MoveDirection::up) {
+        for (std::size_t i = 1; i < count; ++i) {
+            if (selected.contains(ids[i]) && !selected.contains(ids[i - 1])) {
+                std::swap(ids[i], ids[i - 1]);
+            }
+        }
+    } else {
+        for (std::size_t i = count - 1; i-- > 0;) {
+            if (selected.contains(ids[i]) && !selected.contains(ids[i + 1])) {
+                std::swap(ids[i], ids[i + 1]);
+            }
+        }
+    }
+}
+
+Result<MemoList> reorder_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& order_ids)
+{
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+    Result<MemoList> ordered = apply_unpinned_order(*memos, order_ids);
+    if (!ordered) {
+        return fail(std::move(ordered.error()));
+    }
+    return commit_memos(app.store_location(), state, std::move(*ordered));
+}
+
+Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& ids,
+                                 MoveDirection direction)
+{
+    if (ids.empty()) {
+        return fail(memo_error_message(Kind::NoSelection));
+    }
+    Result<MemoList> memos = snapshot_memos(state, app.store_location());
+    if (!memos) {
+        return fail(std::move(memos.error()));
+    }
+    const std::unordered_set<std::string_view> selected(ids.begin(), ids.end());
+    std::vector<std::string> unpinned_ids;
+    for (const Memo& memo : *memos) {
+        if (memo.pinned) {
+            if (selected.contains(memo.id)) {
+                return fail(memo_error_message(Kind::PinnedNotReorderable));
+            }
+        } else {
+            unpinned_ids.push_back(memo.id);
+        }
+    }
+    shift_selection(unpinned_ids, selected, direction);
+    Result<MemoList> ordered = apply_unpinned_order(*memos, unpinned_ids);
+    if (!ordered) {
+        return fail(std::move(ordered.error()));
+    }
+    return commit_memos(app.store_location(), state, std::move(*ordered));
+}
+
+}  // namespace norvane
