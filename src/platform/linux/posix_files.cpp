@@ -1,0 +1,242 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <system_error>
+
+namespace norvane::platform {
+
+namespace {
+
+// The system's description of `error` in the same form on every platform.
+std::string os_error_text(int error)
+{
+    return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        std::uint32_t min = 0;
+        std::uint32_t cp = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            len = 2, min = 0x80, cp = b0 & 0x1Fu;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            len = 3, min = 0x800, cp = b0 & 0x0Fu;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            len = 4, min = 0x10000, cp = b0 & 0x07u;
+        } else {
+            return false;
+        }
+        if (n - i < len) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// Closes a descriptor on every path out of a function.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+
+    int get() const { return m_fd; }
+    // Closes now and reports the close error, which for a written file can be
+    // the first sign that the data did not reach the disk.
+    int close()
+    {
+        int result = 0;
+        if (m_fd >= 0 && ::close(m_fd) != 0) result = errno;
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+// Temporary files are named ".memos.json.<12 random letters>.tmp": the leading
+// dot and the suffix keep them from ever being taken for the store file itself.
+constexpr std::string_view k_temp_suffix = ".tmp";
+constexpr std::size_t k_temp_random_length = 12;
+
+std::string temp_prefix(const std::filesystem::path& path)
+{
+    return "." + path.filename().string() + ".";
+}
+
+bool is_temp_name(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + k_temp_random_length + k_temp_suffix.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    if (name.substr(name.size() - k_temp_suffix.size()) != k_temp_suffix) return false;
+    for (char c : name.substr(prefix.size(), k_temp_random_length)) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+std::string random_letters()
+{
+    static constexpr std::string_view alphabet =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[k_temp_random_length] = {};
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;  // the name only has to be unlikely to clash; O_EXCL catches the rest
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    std::string letters;
+    for (unsigned char b : bytes) letters += alphabet[b % alphabet.size()];
+    return letters;
+}
+
+// A crash between creating and renaming a temporary file leaves it behind;
+// each write sweeps those leftovers so they never pile up.
+void remove_stale_temp_files(const std::filesystem::path& folder, std::string_view prefix)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (is_temp_name(entry->d_name, prefix)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+Result<void> write_all(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error_text(errno));
+        }
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return {};
+}
+
+}  // namespace
+
+bool path_exists(const std::filesystem::path& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+Result<std::string> read_text_file(const std::filesystem::path& path)
+{
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return fail(os_error_text(errno));
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_error_text(errno));
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+    return text;
+}
+
+Result<void> create_folders(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return {};
+        return fail(os_error_text(EEXIST));
+    }
+    const auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (auto made = create_folders(parent); !made) return made;
+    }
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        const int error = errno;
+        // Someone else may have made it in the meantime; only a folder will do.
+        if (error == EEXIST && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
+        return fail(os_error_text(error));
+    }
+    return {};
+}
+
+Result<void> replace_file_atomically(const std::filesystem::path& path, const std::string& text)
+{
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = temp_prefix(path);
+    remove_stale_temp_files(folder, prefix);
+
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = folder / (prefix + random_letters() + std::string(k_temp_suffix));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(os_error_text(errno));
+    }
+    if (fd < 0) return fail(os_error_text(EEXIST));
+    Descriptor file(fd);
+
+    auto give_up = [&](int error) -> Result<void> {
+        file.close();
+        ::unlink(temp.c_str());
+        return fail(os_error_text(error));
+    };
+
+    if (auto written = write_all(file.get(), text); !written) {
+        file.close();
+        ::unlink(temp.c_str());
+        return written;
+    }
+    // The data must be on disk before the rename makes it the store file,
+    // or a power cut could leave the new name pointing at an empty file.
+    if (::fsync(file.get()) != 0) return give_up(errno);
+    if (const int error = file.close(); error != 0) {
+        ::unlink(temp.c_str());
+        return fail(os_error_text(error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return fail(os_error_text(error));
+    }
+    // The rename itself lives in the folder; flush it so the new name survives a power cut.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return fail(os_error_text(errno));
+    if (::fsync(dir.get()) != 0) return fail(os_error_text(errno));
+    return {};
+}
+
+}  // namespace norvane::platform

@@ -1,0 +1,39 @@
+#include "store/memo_error.h"
+
+#include <utility>
+
+namespace norvane {
+
+std::string MemoError::message() const
+{
+    switch (kind) {
+    case Kind::DocumentsFolderNotFound:
+        return "문서 폴더 경로를 찾을 수 없습니다.";
+    case Kind::MemoNotFound:
+        return "메모를 찾을 수 없습니다.";
+    case Kind::EmptyContent:
+        return "메모 내용이 비어 있습니다.";
+    case Kind::EmptyTitle:
+        return "메모 제목이 비어 있습니다.";
+    case Kind::NoSelection:
+        return "선택된 메모가 없습니다.";
+    case Kind::PinnedNotReorderable:
+        return "즐겨찾기 메모는 드래그 정렬 대상이 아닙니다.";
+    case Kind::InvalidOrder:
+        return "정렬 데이터가 유효하지 않습니다.";
+    case Kind::FileOperation:
+        return "파일 작업 중 오류가 발생했습니다: " + detail;
+    case Kind::Serialization:
+        return "메모 데이터 직렬화 중 오류가 발생했습니다: " + detail;
+    case Kind::ClipboardOperation:
+        return "클립보드 작업 중 오류가 발생했습니다: " + detail;
+    }
+    return {};
+}
+
+std::string memo_error_message(MemoError::Kind kind, std::string detail)
+{
+    return MemoError{kind, std::move(detail)}.message();
+}
+
+}  // namespace norvane

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace norvane::utf8 {
+
+// One decoded scalar value and the bytes it took; an invalid sequence decodes
+// as one byte with `valid` false.
+struct Decoded {
+    std::uint32_t scalar;
+    std::size_t length;
+    bool valid;
+};
+
+// Decodes the sequence starting at text[pos] (pos < text.size()).
+inline Decoded decode(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) return {b0, 1, true};
+    std::size_t length = 0;
+    std::uint32_t min = 0;
+    std::uint32_t scalar = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2, min = 0x80, scalar = b0 & 0x1Fu;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3, min = 0x800, scalar = b0 & 0x0Fu;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4, min = 0x10000, scalar = b0 & 0x07u;
+    } else {
+        return {0xFFFD, 1, false};
+    }
+    if (text.size() - pos < length) return {0xFFFD, 1, false};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(text[pos + k]);
+        if ((b & 0xC0) != 0x80) return {0xFFFD, 1, false};
+        scalar = (scalar << 6) | (b & 0x3Fu);
+    }
+    if (scalar < min || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {0xFFFD, 1, false};
+    return {scalar, length, true};
+}
+
+// Appends the UTF-8 form of a scalar value.
+inline void append(std::string& out, std::uint32_t scalar)
+{
+    if (scalar < 0x80) {
+        out += static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        out += static_cast<char>(0xC0 | (scalar >> 6));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        out += static_cast<char>(0xE0 | (scalar >> 12));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (scalar >> 18));
+        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+}
+
+}  // namespace norvane::utf8
