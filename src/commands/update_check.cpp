@@ -1,6 +1,7 @@
 #include "commands/update_check.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,8 @@ CheckOutcome run_update_check(AppHandle& app, CheckMode mode)
         return prefixed(k_install_failed, installed.error());
     }
     app.restart();
+    // restart never returns; the compiler cannot see that through the virtual call.
+    std::abort();
 }
 
 Result<std::string> manual_check_update(AppHandle& app)
