@@ -1,0 +1,822 @@
+// The memo board: one page, one module.
+//
+// Order of this file: pure helpers, the palette, the view state, the bridge to
+// the host, render, the handlers, start-up. Every change of state ends in
+// render(), which rebuilds the root's whole markup from the state and then
+// attaches the element handlers anew; only the document click handler and the
+// window key handler are installed once.
+
+// ---------------------------------------------------------------------------
+// Pure helpers (imported by the node tests)
+
+export const FONT_SIZE_KEY = 'norvane.memo-font-size';
+export const WINDOW_SIZE_KEY = 'norvane.window-size';
+export const FONT_SIZE_MIN = 12;
+export const FONT_SIZE_MAX = 30;
+export const FONT_SIZE_DEFAULT = 18;
+export const WINDOW_MIN_WIDTH = 640;
+export const WINDOW_MIN_HEIGHT = 480;
+export const LONG_PRESS_MS = 1500;
+
+// Escapes a text for markup, attribute values included; the ampersand goes first.
+export function escapeHtml(value) {
+  return String(value ?? '')
+    .replaceAll('&', '&amp;')
+    .replaceAll('<', '&lt;')
+    .replaceAll('>', '&gt;')
+    .replaceAll('"', '&quot;')
+    .replaceAll("'", '&#39;');
+}
+
+// The memos whose title or content holds the trimmed, lower-cased query, in list order.
+export function filterMemos(list, searchText) {
+  const query = String(searchText ?? '').trim().toLowerCase();
+  if (query === '') return list;
+  return list.filter(
+    (memo) =>
+      String(memo.title ?? '').toLowerCase().includes(query) ||
+      String(memo.content ?? '').toLowerCase().includes(query),
+  );
+}
+
+// The first two non-blank lines of a content, each trimmed.
+export function previewLines(content) {
+  return String(content ?? '')
+    .split('\n')
+    .map((line) => line.trim())
+    .filter((line) => line !== '')
+    .slice(0, 2);
+}
+
+// The status bar's count: a hint on an empty board, else the number of memos shown.
+export function countText(memoCount, visibleCount) {
+  if (memoCount === 0) return '메모가 없습니다. + 버튼으로 첫 메모를 만들어 보세요.';
+  return `전체 메모 ${visibleCount}개`;
+}
+
+// A stored date-time in the local time zone, written the way ko-KR writes a short
+// month, the day and a two-digit 12-hour time: "3월 11일 오후 03:05". The text is
+// put together here rather than by Intl because engines' locale data differ in
+// the day period (one writes "PM" for ko-KR). An unreadable date gives "".
+export function formatDate(text) {
+  // Date parsing stops at milliseconds; the store writes up to nine fraction digits.
+  const iso = String(text ?? '').replace(/(\.\d{3})\d+/, '$1');
+  const date = new Date(iso);
+  if (Number.isNaN(date.getTime())) return '';
+  const hours = date.getHours();
+  const twoDigits = (n) => String(n).padStart(2, '0');
+  return (
+    `${date.getMonth() + 1}월 ${date.getDate()}일 ${hours < 12 ? '오전' : '오후'} ` +
+    `${twoDigits(hours % 12 || 12)}:${twoDigits(date.getMinutes())}`
+  );
+}
+
+// The ids of the unpinned memos of a list, in list order.
+export function unpinnedIdsOf(list) {
+  return list.filter((memo) => !memo.pinned).map((memo) => memo.id);
+}
+
+// The order after dropping one id onto another: the dragged id takes the target's
+// former place. Null when either id is not in the order or they are the same.
+export function dropOrder(order, draggedId, targetId) {
+  const from = order.indexOf(draggedId);
+  const to = order.indexOf(targetId);
+  if (from < 0 || to < 0 || from === to) return null;
+  const next = order.filter((id) => id !== draggedId);
+  next.splice(to, 0, draggedId);
+  return next;
+}
+
+// The stored font size when it is a number from 12 to 30, else 18.
+export function readFontSize(text) {
+  const size = Number(text);
+  return Number.isFinite(size) && size >= FONT_SIZE_MIN && size <= FONT_SIZE_MAX
+    ? size
+    : FONT_SIZE_DEFAULT;
+}
+
+export function clampFontSize(size) {
+  return Math.min(FONT_SIZE_MAX, Math.max(FONT_SIZE_MIN, size));
+}
+
+// A stored window size as {width, height}, or null when the text is not JSON or
+// lacks numeric members (such a text is to be removed).
+export function parseWindowSize(text) {
+  let value;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  const width = value?.width;
+  const height = value?.height;
+  if (!Number.isFinite(width) || !Number.isFinite(height)) return null;
+  return { width, height };
+}
+
+export function isRestorableSize({ width, height }) {
+  return width >= WINDOW_MIN_WIDTH && height >= WINDOW_MIN_HEIGHT;
+}
+
+// The text shown for a failed command's error value.
+export function errorText(error) {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  return '알 수 없는 오류';
+}
+
+// Which global shortcut a key press asks for, or null. `typing` is a key press in
+// a field. Delete and Backspace never delete memos while the editor is open: the
+// focus can sit on the dialog's panel, and the selection behind it is out of sight.
+export function shortcutFor({ key, ctrl, typing, hasSelection, editorOpen }) {
+  if (ctrl && (key === 'n' || key === 'N')) return 'create';
+  if (ctrl && (key === '=' || key === '+')) return 'font-up';
+  if (ctrl && key === '-') return 'font-down';
+  if (typing) return null;
+  if (ctrl && (key === 'z' || key === 'Z')) return 'undo';
+  if ((key === 'Delete' || key === 'Backspace') && hasSelection && !editorOpen) return 'delete-selected';
+  return null;
+}
+
+// ---------------------------------------------------------------------------
+// Palette
+
+export const PALETTE = [
+  { id: 'amber', label: '호박', accent: '#f59e0b', surface: '#fff7ed' },
+  { id: 'gold', label: '골드', accent: '#eab308', surface: '#fefce8' },
+  { id: 'sky', label: '하늘', accent: '#0ea5e9', surface: '#eff6ff' },
+  { id: 'emerald', label: '에메랄드', accent: '#10b981', surface: '#ecfdf5' },
+  { id: 'violet', label: '바이올렛', accent: '#8b5cf6', surface: '#f5f3ff' },
+  { id: 'rose', label: '로즈', accent: '#f43f5e', surface: '#fff1f2' },
+  { id: 'orange', label: '오렌지', accent: '#f97316', surface: '#fff7ed' },
+  { id: 'lime', label: '라임', accent: '#84cc16', surface: '#f7fee7' },
+  { id: 'slate', label: '슬레이트', accent: '#475569', surface: '#f8fafc' },
+  { id: 'ink', label: '잉크', accent: '#1e293b', surface: '#f1f5f9' },
+];
+export const DEFAULT_COLOR = 'amber';
+
+// The palette entry of a colour id; amber for an id outside the palette.
+export function colorFor(id) {
+  return PALETTE.find((entry) => entry.id === id) ?? PALETTE[0];
+}
+
+// ---------------------------------------------------------------------------
+// View state
+
+let appRoot = null;
+let memos = [];
+let editorOpen = false;
+let editingId = null;
+let draftTitle = '';
+let draftContent = '';
+let draftColor = DEFAULT_COLOR;
+let flashMessage = '';
+let searchText = '';
+let openMenuId = null;
+let dragSourceId = null;
+let dragOverId = null;
+let fontSize = FONT_SIZE_DEFAULT;
+const selectedIds = new Set();
+let selectionMode = false;
+let undoOrder = null;
+const longPressTimers = new Map();
+let longPressCardId = null;
+
+function findMemo(id) {
+  return memos.find((memo) => memo.id === id);
+}
+
+function visibleMemos() {
+  return filterMemos(memos, searchText);
+}
+
+function unpinnedIds() {
+  return unpinnedIdsOf(memos);
+}
+
+// ---------------------------------------------------------------------------
+// Bridge: the only code that touches the host object
+
+function host() {
+  const found = globalThis.norvaneHost;
+  if (!found) throw new Error('호스트에 연결할 수 없습니다.');
+  return found;
+}
+
+// Calls a memo command; resolves with the memo list, rejects with the error value.
+async function memoCommand(command, args = {}) {
+  const reply = await host().invoke(command, args);
+  if (!Array.isArray(reply)) throw new Error('메모 목록이 아닌 응답을 받았습니다.');
+  return reply;
+}
+
+function pageWindow() {
+  return host().currentWindow();
+}
+
+function storageGet(key) {
+  try {
+    return globalThis.localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+function storageSet(key, value) {
+  try {
+    globalThis.localStorage.setItem(key, value);
+  } catch (error) {
+    console.error(`${key} 저장 실패:`, errorText(error));
+  }
+}
+
+function storageRemove(key) {
+  try {
+    globalThis.localStorage.removeItem(key);
+  } catch {
+    // Nothing to remove from a store that cannot be reached.
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Render
+
+const HINT_LINE_1 = '즐겨찾기를 상단에 고정하고, 일반 메모는 드래그나 선택 이동으로 정렬합니다.';
+const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입니다. [Ctrl + N : 새 메모] [Ctrl + +, - : 글자 크기]';
+
+function render() {
+  // Step 1: what must survive the rebuild (focused field with its caret, board scroll).
+  const focus = focusedField();
+  const board = appRoot.querySelector('.memo-board');
+  const boardScroll = board ? board.scrollTop : 0;
+
+  // Step 2.
+  document.documentElement.style.setProperty('--memo-title-size', `${fontSize}px`);
+
+  // Step 3.
+  const editingMemo = editingId === null ? undefined : findMemo(editingId);
+  const visible = visibleMemos();
+
+  // Step 4.
+  appRoot.innerHTML = `<main class="shell">${heroMarkup()}${statusMarkup(countText(memos.length, visible.length))}<section class="memo-board"><section class="memo-grid">${visible.map(cardMarkup).join('')}</section></section>${bottomBarMarkup()}${editorOpen ? editorMarkup(editingMemo) : ''}</main>`;
+  // Setting a scroll position forces a layout; skip it when there is none to keep.
+  if (boardScroll > 0) appRoot.querySelector('.memo-board').scrollTop = boardScroll;
+
+  // Step 5.
+  attachHandlers();
+
+  // Step 6: the editor's content field takes the focus whenever the dialog is
+  // shown; otherwise a focused search field keeps focus and caret.
+  if (editorOpen) {
+    const field = document.getElementById('memo-editor');
+    field.focus({ preventScroll: true });
+    if (focus?.id === 'memo-editor') restoreSelection(field, focus);
+    else field.setSelectionRange(field.value.length, field.value.length);
+  } else if (focus?.id === 'memo-search') {
+    const field = document.getElementById('memo-search');
+    field.focus({ preventScroll: true });
+    restoreSelection(field, focus);
+  }
+}
+
+function focusedField() {
+  const active = document.activeElement;
+  if (!active || (active.id !== 'memo-search' && active.id !== 'memo-editor')) return null;
+  return { id: active.id, start: active.selectionStart, end: active.selectionEnd };
+}
+
+function restoreSelection(field, { start, end }) {
+  if (start === null || start === undefined || end === null || end === undefined) return;
+  try {
+    field.setSelectionRange(start, end);
+  } catch {
+    // Some input types take no selection; the focus alone is kept.
+  }
+}
+
+function heroMarkup() {
+  return `<header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header>`;
+}
+
+function statusMarkup(count) {
+  const flash = flashMessage ? `<strong class="flash-message">${escapeHtml(flashMessage)}</strong>` : '';
+  return `<section class="status-bar">${flash}<span>${escapeHtml(count)}</span></section>`;
+}
+
+function cardMarkup(memo) {
+  const id = escapeHtml(memo.id);
+  const selected = selectedIds.has(memo.id);
+  const menuOpen = openMenuId === memo.id;
+  const classes = [
+    'memo-card',
+    memo.pinned ? 'is-pinned' : 'is-normal',
+    selected ? 'is-selected' : '',
+    dragOverId === memo.id ? 'is-drag-over' : '',
+    // The card holding the open menu stands above its neighbours, so the menu
+    // reaching over the next row is not covered by those cards.
+    menuOpen ? 'is-menu-open' : '',
+  ].filter(Boolean).join(' ');
+  const color = colorFor(memo.color);
+  const lines = previewLines(memo.content);
+  const preview = lines.length
+    ? lines.map((line) => `<p class="memo-preview-line">${escapeHtml(line)}</p>`).join('')
+    : '<p class="memo-preview-line is-empty">내용 없음</p>';
+  return `<article class="${classes}" data-id="${id}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}" style="--memo-accent: ${color.accent}; --memo-surface: ${color.surface};"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${formatDate(memo.updated_at)}</span><span>${selected ? '선택됨' : ''}</span></div></div></article>`;
+}
+
+function menuMarkup(memo) {
+  const id = escapeHtml(memo.id);
+  const swatches = PALETTE.map(
+    (entry) => `<button class="color-swatch${memo.color === entry.id ? ' is-active' : ''}" data-action="pick-color" data-id="${id}" data-color="${entry.id}" title="${entry.label}" style="--swatch-color: ${entry.accent};"></button>`,
+  ).join('');
+  return `<div class="memo-menu" data-menu-root="true"><button class="menu-item" data-action="toggle-pin" data-id="${id}">${memo.pinned ? '상단 고정 해제' : '상단 고정'}</button><div class="menu-color-grid">${swatches}</div><button class="menu-item danger" data-action="delete-one" data-id="${id}">삭제</button></div>`;
+}
+
+function bottomBarMarkup() {
+  const controls = selectionMode
+    ? `<div class="selection-bar"><button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드 종료</button><span>${selectedIds.size}개 선택</span><button class="ghost-button compact" data-action="move-selected-up">위로</button><button class="ghost-button compact" data-action="move-selected-down">아래로</button><button class="ghost-button compact" data-action="clear-selection">해제</button><button class="primary-button compact danger" data-action="delete-selected">삭제</button></div>`
+    : '<button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드</button>';
+  return `<footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색" value="${escapeHtml(searchText)}"><span class="bottom-hint"></span></div><div class="bottom-controls"><span class="font-size-indicator">글자 ${fontSize}px</span>${controls}</div></footer>`;
+}
+
+function editorMarkup(editingMemo) {
+  const accent = colorFor(draftColor).accent;
+  const swatches = PALETTE.map(
+    (entry) => `<button class="color-swatch${draftColor === entry.id ? ' is-active' : ''}" data-action="pick-draft-color" data-color="${entry.id}" title="${entry.label}" style="--swatch-color: ${entry.accent};"></button>`,
+  ).join('');
+  const copies = editingMemo ? ` 복사 ${Number(editingMemo.use_count) || 0}회` : '';
+  // The line break after <textarea> is eaten by the parser, so a draft that
+  // starts with a line break keeps it.
+  return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2>${editingMemo ? '메모 수정' : '새 메모 작성'}</h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요." value="${escapeHtml(draftTitle)}" style="--memo-accent: ${accent};"><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatches}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요." style="--memo-accent: ${accent};">\n${escapeHtml(draftContent)}</textarea></div><div class="editor-actions"><p class="editor-hint">좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.${copies}</p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
+}
+
+function attachHandlers() {
+  const on = (selector, type, handler) => {
+    for (const element of appRoot.querySelectorAll(selector)) element.addEventListener(type, handler);
+  };
+
+  on('#memo-search', 'input', (event) => {
+    searchText = event.currentTarget.value;
+    render();
+  });
+
+  // Editor (opening, closing, saving, the draft).
+  on('[data-action="create"]', 'click', openNewEditor);
+  on('[data-action="close-editor"]', 'click', (event) => {
+    // A click inside the dialog bubbles up to the backdrop; only a click on the
+    // backdrop itself or on the close button closes.
+    if (event.target === event.currentTarget) closeEditor();
+  });
+  on('[data-action="save-editor"]', 'click', () => saveEditor(true));
+  on('#memo-title', 'input', (event) => {
+    draftTitle = event.currentTarget.value;
+  });
+  on('#memo-editor', 'input', (event) => {
+    draftContent = event.currentTarget.value;
+  });
+  on('[data-action="pick-draft-color"]', 'click', (event) => {
+    draftColor = event.currentTarget.dataset.color;
+    render();
+  });
+  on('#memo-title, #memo-editor', 'keydown', handleEditorKeyDown);
+
+  // Cards.
+  for (const card of appRoot.querySelectorAll('.memo-card')) {
+    card.addEventListener('click', handleCardClick);
+    card.addEventListener('contextmenu', handleCardContextMenu);
+    card.addEventListener('mousedown', handleCardMouseDown);
+    card.addEventListener('mouseup', handleCardPressEnd);
+    card.addEventListener('mouseleave', handleCardPressEnd);
+    card.addEventListener('dragstart', handleCardDragStart);
+    card.addEventListener('dragend', handleCardDragEnd);
+    card.addEventListener('dragover', handleCardDragOver);
+  }
+  const grid = appRoot.querySelector('.memo-grid');
+  grid.addEventListener('dragover', handleGridDragOver);
+  grid.addEventListener('dragleave', handleGridDragLeave);
+  grid.addEventListener('drop', handleGridDrop);
+
+  // Card menus: a click anywhere in a menu stays out of its card.
+  const stop = (handler) => (event) => {
+    event.stopPropagation();
+    handler(event.currentTarget);
+  };
+  on('[data-action="toggle-menu"]', 'click', stop((button) => {
+    const id = button.dataset.id;
+    openMenuId = openMenuId === id ? null : id;
+    render();
+  }));
+  on('[data-action="toggle-pin"]', 'click', stop((button) => togglePin(button.dataset.id)));
+  on('[data-action="pick-color"]', 'click', stop((button) => changeColor(button.dataset.id, button.dataset.color)));
+  on('[data-action="delete-one"]', 'click', stop((button) => deleteMemos([button.dataset.id])));
+  on('[data-menu-root="true"]', 'click', (event) => event.stopPropagation());
+
+  // Bottom bar.
+  on('[data-action="toggle-selection-mode"]', 'click', toggleSelectionMode);
+  on('[data-action="move-selected-up"]', 'click', () => moveSelected('up'));
+  on('[data-action="move-selected-down"]', 'click', () => moveSelected('down'));
+  on('[data-action="clear-selection"]', 'click', () => {
+    selectedIds.clear();
+    render();
+  });
+  on('[data-action="delete-selected"]', 'click', () => deleteMemos([...selectedIds]));
+}
+
+// ---------------------------------------------------------------------------
+// Handlers: commands
+
+// Runs one memo command. On success the reply becomes the list and `succeed`
+// updates the rest of the state and returns the status text; on failure `fail`
+// (if given) runs and the status shows the prefix with the error. Renders last.
+async function runCommand(command, args, failurePrefix, succeed, fail) {
+  let reply;
+  try {
+    reply = await memoCommand(command, args);
+  } catch (error) {
+    fail?.();
+    flashMessage = failurePrefix + errorText(error);
+    render();
+    return;
+  }
+  memos = reply;
+  flashMessage = succeed();
+  render();
+}
+
+async function loadMemos() {
+  await runCommand('load_memos', {}, '메모 로드 실패: ', () => flashMessage);
+}
+
+function copyMemo(id) {
+  return runCommand('copy_memo_to_clipboard', { id }, '복사 실패: ', () => '메모 내용을 클립보드에 복사했습니다.');
+}
+
+function togglePin(id) {
+  return runCommand('toggle_pin', { id }, '고정 변경 실패: ', () => {
+    selectedIds.delete(id);
+    openMenuId = null;
+    undoOrder = null;
+    return '즐겨찾기 상태를 변경했습니다.';
+  });
+}
+
+function changeColor(id, color) {
+  const memo = findMemo(id);
+  if (!memo) return undefined;
+  const payload = { id: memo.id, title: memo.title, content: memo.content, color };
+  return runCommand('save_memo', { payload }, '색상 변경 실패: ', () => {
+    openMenuId = id;
+    return '메모 색상을 변경했습니다.';
+  });
+}
+
+function deleteMemos(ids) {
+  if (ids.length === 0) return undefined;
+  return runCommand('delete_memos', { ids }, '삭제 실패: ', () => {
+    for (const id of ids) selectedIds.delete(id);
+    if (selectedIds.size === 0) selectionMode = false;
+    openMenuId = null;
+    undoOrder = null;
+    return `${ids.length}개 메모를 삭제했습니다.`;
+  });
+}
+
+function moveSelected(direction) {
+  if (selectedIds.size === 0) return undefined;
+  const snapshot = unpinnedIds();
+  undoOrder = snapshot;
+  return runCommand(
+    'bulk_move_memos',
+    { ids: [...selectedIds], direction },
+    '이동 실패: ',
+    () => (direction === 'up' ? '선택 메모를 위로 이동했습니다.' : '선택 메모를 아래로 이동했습니다.'),
+    () => {
+      if (undoOrder === snapshot) undoOrder = null;
+    },
+  );
+}
+
+function dropOn(targetId) {
+  const sourceId = dragSourceId;
+  if (sourceId === null || sourceId === targetId) return undefined;
+  const source = findMemo(sourceId);
+  const target = findMemo(targetId);
+  if (!source || !target || source.pinned || target.pinned) return undefined;
+  const orderIds = dropOrder(unpinnedIds(), sourceId, targetId);
+  if (!orderIds) return undefined;
+  const snapshot = undoOrder;
+  return runCommand(
+    'reorder_memos',
+    { orderIds },
+    '정렬 실패: ',
+    () => {
+      dragSourceId = null;
+      dragOverId = null;
+      return '메모 순서를 변경했습니다.';
+    },
+    () => {
+      if (undoOrder === snapshot) undoOrder = null;
+      dragOverId = null;
+    },
+  );
+}
+
+function undoLastMove() {
+  const snapshot = undoOrder;
+  if (!snapshot) return undefined;
+  return runCommand('reorder_memos', { orderIds: snapshot }, '되돌리기 실패: ', () => {
+    if (undoOrder === snapshot) undoOrder = null;
+    return '마지막 이동을 되돌렸습니다.';
+  });
+}
+
+// ---------------------------------------------------------------------------
+// Handlers: the editor
+
+function openNewEditor() {
+  editorOpen = true;
+  editingId = null;
+  draftTitle = '';
+  draftContent = '';
+  draftColor = DEFAULT_COLOR;
+  openMenuId = null;
+  render();
+}
+
+function openEditorFor(id) {
+  const memo = findMemo(id);
+  if (!memo) return;
+  editorOpen = true;
+  editingId = memo.id;
+  draftTitle = memo.title;
+  draftContent = memo.content;
+  draftColor = memo.color;
+}
+
+function resetEditor() {
+  editorOpen = false;
+  editingId = null;
+  draftTitle = '';
+  draftContent = '';
+  draftColor = DEFAULT_COLOR;
+}
+
+function closeEditor() {
+  resetEditor();
+  render();
+}
+
+function saveEditor(closeAfterSave) {
+  const titleField = document.getElementById('memo-title');
+  const contentField = document.getElementById('memo-editor');
+  const isUpdate = editingId !== null;
+  const payload = {
+    id: editingId,
+    title: titleField ? titleField.value : draftTitle,
+    content: contentField ? contentField.value : draftContent,
+    color: draftColor,
+  };
+  return runCommand('save_memo', { payload }, '저장 실패: ', () => {
+    openMenuId = null;
+    if (closeAfterSave) resetEditor();
+    return isUpdate ? '메모가 수정되었습니다.' : '새 메모가 저장되었습니다.';
+  });
+}
+
+function handleEditorKeyDown(event) {
+  if (!event.ctrlKey && !event.metaKey) return;
+  if (event.key === 's' || event.key === 'S') {
+    event.preventDefault();
+    saveEditor(false);
+  } else if (event.key === 'Enter') {
+    event.preventDefault();
+    saveEditor(true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Handlers: cards, selection, long press, drag and drop
+
+function handleCardClick(event) {
+  const id = event.currentTarget.dataset.id;
+  if (longPressCardId === id) {
+    longPressCardId = null;
+    return;
+  }
+  if (selectionMode) toggleCardSelection(id);
+  else copyMemo(id);
+}
+
+function handleCardContextMenu(event) {
+  event.preventDefault();
+  openMenuId = null;
+  openEditorFor(event.currentTarget.dataset.id);
+  render();
+}
+
+function handleCardMouseDown(event) {
+  if (event.button !== 0 || selectionMode) return;
+  const id = event.currentTarget.dataset.id;
+  cancelLongPress(id);
+  longPressTimers.set(id, setTimeout(() => fireLongPress(id), LONG_PRESS_MS));
+}
+
+function handleCardPressEnd(event) {
+  cancelLongPress(event.currentTarget.dataset.id);
+}
+
+function cancelLongPress(id) {
+  const timer = longPressTimers.get(id);
+  if (timer === undefined) return;
+  clearTimeout(timer);
+  longPressTimers.delete(id);
+}
+
+function fireLongPress(id) {
+  longPressTimers.delete(id);
+  longPressCardId = id;
+  selectionMode = true;
+  selectedIds.add(id);
+  flashMessage = '선택 모드로 전환했습니다.';
+  render();
+}
+
+function toggleCardSelection(id) {
+  selectionMode = true;
+  if (selectedIds.has(id)) selectedIds.delete(id);
+  else selectedIds.add(id);
+  if (selectedIds.size === 0) selectionMode = false;
+  openMenuId = null;
+  render();
+}
+
+function toggleSelectionMode() {
+  selectionMode = !selectionMode;
+  if (!selectionMode) selectedIds.clear();
+  render();
+}
+
+function handleCardDragStart(event) {
+  const card = event.currentTarget;
+  const id = card.dataset.id;
+  const memo = findMemo(id);
+  if (!memo || memo.pinned || selectedIds.size > 0 || selectionMode) {
+    event.preventDefault();
+    return;
+  }
+  dragSourceId = id;
+  dragOverId = null;
+  undoOrder = unpinnedIds();
+  event.dataTransfer.setData('text/plain', id);
+  event.dataTransfer.effectAllowed = 'move';
+  event.dataTransfer.setDragImage(card, 20, 20);
+  cancelLongPress(id);
+  card.classList.add('is-dragging');
+}
+
+function handleCardDragEnd(event) {
+  dragSourceId = null;
+  dragOverId = null;
+  event.currentTarget.classList.remove('is-dragging');
+  markDropTarget(null);
+}
+
+function isDropTarget(id) {
+  if (dragSourceId === null || id === dragSourceId) return false;
+  const memo = findMemo(id);
+  return Boolean(memo) && !memo.pinned;
+}
+
+function handleCardDragOver(event) {
+  const id = event.currentTarget.dataset.id;
+  if (!isDropTarget(id)) return;
+  event.preventDefault();
+  dragOverId = id;
+  event.dataTransfer.dropEffect = 'move';
+}
+
+// The drop target is marked on the card elements themselves while the drag goes
+// on: a render would replace the dragged element and end the drag.
+function markDropTarget(card) {
+  for (const marked of document.querySelectorAll('.memo-card.is-drag-over')) {
+    if (marked !== card) marked.classList.remove('is-drag-over');
+  }
+  card?.classList.add('is-drag-over');
+}
+
+function handleGridDragOver(event) {
+  if (dragSourceId === null) return;
+  event.preventDefault();
+  event.dataTransfer.dropEffect = 'move';
+  const card = event.target.closest('.memo-card');
+  markDropTarget(card && isDropTarget(card.dataset.id) ? card : null);
+}
+
+function handleGridDragLeave(event) {
+  const card = event.target.closest('.memo-card');
+  if (!card) return;
+  const to = event.relatedTarget ?? document.elementFromPoint(event.clientX, event.clientY);
+  if (!card.contains(to)) card.classList.remove('is-drag-over');
+}
+
+// A drop on a card bubbles up to here; taking it only here keeps it to one request.
+function handleGridDrop(event) {
+  event.preventDefault();
+  markDropTarget(null);
+  const card = event.target.closest('.memo-card');
+  if (card) dropOn(card.dataset.id);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers: document and window
+
+function handleDocumentClick(event) {
+  if (openMenuId === null) return;
+  const target = event.target instanceof Element ? event.target : event.target?.parentElement;
+  if (target?.closest('[data-action="toggle-menu"], [data-menu-root="true"]')) return;
+  openMenuId = null;
+  render();
+}
+
+function isTypingTarget(target) {
+  return (
+    target instanceof Element &&
+    (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable)
+  );
+}
+
+function handleKeyDown(event) {
+  const action = shortcutFor({
+    key: event.key,
+    ctrl: event.ctrlKey || event.metaKey,
+    typing: isTypingTarget(event.target),
+    hasSelection: selectedIds.size > 0,
+    editorOpen,
+  });
+  if (action === null) return;
+  event.preventDefault();
+  if (action === 'create') openNewEditor();
+  else if (action === 'font-up') changeFontSize(1);
+  else if (action === 'font-down') changeFontSize(-1);
+  else if (action === 'undo') undoLastMove();
+  else if (action === 'delete-selected') deleteMemos([...selectedIds]);
+}
+
+function changeFontSize(step) {
+  fontSize = clampFontSize(fontSize + step);
+  storageSet(FONT_SIZE_KEY, String(fontSize));
+  render();
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+async function restoreWindowSize(appWindow) {
+  const text = storageGet(WINDOW_SIZE_KEY);
+  if (text === null || !appWindow) return;
+  const size = parseWindowSize(text);
+  if (!size) {
+    storageRemove(WINDOW_SIZE_KEY);
+    return;
+  }
+  if (!isRestorableSize(size)) return;
+  try {
+    await appWindow.setInnerSize(size.width, size.height);
+  } catch {
+    storageRemove(WINDOW_SIZE_KEY);
+  }
+}
+
+async function watchWindowSize(appWindow) {
+  if (!appWindow) throw new Error('창을 찾을 수 없습니다.');
+  await appWindow.onResized(({ width, height }) => {
+    storageSet(WINDOW_SIZE_KEY, JSON.stringify({ width: Math.round(width), height: Math.round(height) }));
+  });
+}
+
+async function startUp(appWindow) {
+  await restoreWindowSize(appWindow);
+  try {
+    await watchWindowSize(appWindow);
+  } catch (error) {
+    // Without resize events the window size is simply not remembered; the board
+    // itself still works.
+    console.error('창 크기 변경 구독 실패:', errorText(error));
+  }
+  document.addEventListener('click', handleDocumentClick);
+  window.addEventListener('keydown', handleKeyDown);
+  await loadMemos();
+}
+
+if (globalThis.document) {
+  let appWindow = null;
+  try {
+    appWindow = pageWindow();
+  } catch (error) {
+    console.error('창 연결 실패:', errorText(error));
+  }
+  appRoot = document.getElementById('app');
+  if (!appRoot) throw new Error('앱 루트 요소를 찾을 수 없습니다.');
+  fontSize = readFontSize(storageGet(FONT_SIZE_KEY));
+  startUp(appWindow);
+}
