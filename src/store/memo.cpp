@@ -8,7 +8,7 @@ namespace norvane {
 
 namespace {
 
-// The Unicode White_Space property: 28 scalar values.
+// The Unicode White_Space property: 25 scalar values.
 bool is_white_space(std::uint32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

@@ -35,7 +35,7 @@ inline constexpr std::array<std::string_view, 10> k_color_ids = {
 // The colour id itself when it is one of the ten exactly, else "amber".
 std::string normalize_color(std::string_view color);
 
-// Removes leading and trailing Unicode White_Space characters (28 code points).
+// Removes leading and trailing Unicode White_Space characters (25 code points).
 std::string_view trim_white_space(std::string_view text);
 
 // The first non-blank line of `content`, trimmed and cut to 28 scalar values,

@@ -1,0 +1,363 @@
+#include "store/store_file.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "store/memo_json.h"
+#include "store/memo_state.h"
+#include "test_files.h"
+
+namespace norvane {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+constexpr const char* k_file_prefix = "파일 작업 중 오류가 발생했습니다: ";
+constexpr const char* k_serialization_prefix = "메모 데이터 직렬화 중 오류가 발생했습니다: ";
+constexpr const char* k_no_documents = "문서 폴더 경로를 찾을 수 없습니다.";
+
+// Documents and roaming folders inside one temporary folder; nothing is created up front.
+class StoreTest : public testing::Test {
+protected:
+    fs::path documents() const { return m_root.path() / "Documents"; }
+    fs::path roaming() const { return m_root.path() / "Roaming"; }
+    fs::path store_file() const { return documents() / "Norvane" / "memos.json"; }
+    fs::path legacy_file() const { return roaming() / "com.tesselink.norvane" / "memos.json"; }
+    StoreLocation location() const { return StoreLocation{m_folders}; }
+
+    std::vector<fs::path> files_under_root() const
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) found.push_back(entry.path());
+        return found;
+    }
+
+    TempDir m_root;
+    platform::FixedFolders m_folders{documents(), roaming()};
+};
+
+// Two memos in the older store's text: one with a blank title and an unknown
+// colour, stored out of canonical order with a stray sort order.
+const std::string k_legacy_text = R"([
+  {"id": "first", "title": "  ", "content": "\n  buy milk  \nand bread", "color": "purple",
+   "completed": true, "use_count": 4, "pinned": false, "sort_order": 7,
+   "created_at": "2023-01-01T00:00:00Z", "updated_at": "2023-01-02T00:00:00Z"},
+  {"id": "second", "title": "pinned one", "content": "x", "color": "rose",
+   "completed": true, "use_count": 0, "pinned": true, "sort_order": 3,
+   "created_at": "2023-01-01T00:00:00+09:00", "updated_at": "2023-01-01T00:00:00Z"}
+])";
+
+Memo sample(std::string id, std::string title)
+{
+    Memo m;
+    m.id = std::move(id);
+    m.title = std::move(title);
+    m.content = "content of " + m.id;
+    m.created_at = Timestamp{1'700'000'000, 0};
+    m.updated_at = Timestamp{1'700'000'000, 0};
+    return m;
+}
+
+TEST_F(StoreTest, PathsFollowTheFolders)
+{
+    EXPECT_EQ(store_file_path(location()).value(), store_file());
+    EXPECT_EQ(legacy_store_file_path(location()).value(), legacy_file());
+
+    platform::FixedFolders none(std::nullopt, std::nullopt);
+    EXPECT_EQ(store_file_path(StoreLocation{none}).error(), k_no_documents);
+    EXPECT_EQ(legacy_store_file_path(StoreLocation{none}).error(), k_no_documents);
+}
+
+TEST_F(StoreTest, NeitherFileLoadsEmptyAndCreatesNothing)
+{
+    auto loaded = load_store(location());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_TRUE(loaded->empty());
+    EXPECT_TRUE(files_under_root().empty());
+}
+
+TEST_F(StoreTest, OnlyTheOlderFileIsCarriedOverOnce)
+{
+    write_file(legacy_file(), k_legacy_text);
+    auto loaded = load_store(location());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    ASSERT_EQ(loaded->size(), 2u);
+    EXPECT_EQ((*loaded)[0].id, "second");
+    EXPECT_EQ((*loaded)[0].sort_order, 0);
+    EXPECT_EQ((*loaded)[0].created_at.to_rfc3339(), "2022-12-31T15:00:00Z");
+    EXPECT_EQ((*loaded)[1].id, "first");
+    EXPECT_EQ((*loaded)[1].title, "buy milk");
+    EXPECT_EQ((*loaded)[1].color, "amber");
+    EXPECT_EQ((*loaded)[1].sort_order, 0);
+
+    EXPECT_EQ(read_file(store_file()), to_file_text(*loaded));
+    EXPECT_EQ(read_file(legacy_file()), k_legacy_text);
+
+    // The store file now exists, so the older file no longer matters.
+    write_file(legacy_file(), "not json");
+    auto again = load_store(location());
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, *loaded);
+}
+
+TEST_F(StoreTest, WhenBothExistOnlyTheStoreFileIsRead)
+{
+    const MemoList stored = {sample("kept", "kept title")};
+    write_file(store_file(), to_file_text(stored));
+    write_file(legacy_file(), "[ malformed");
+    auto loaded = load_store(location());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(*loaded, stored);
+    EXPECT_EQ(read_file(legacy_file()), "[ malformed");
+}
+
+TEST_F(StoreTest, AnEmptyStoreFileListIsNotRefilledFromTheOlderFile)
+{
+    write_file(store_file(), "[]");
+    write_file(legacy_file(), k_legacy_text);
+    auto loaded = load_store(location());
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_TRUE(loaded->empty());
+    EXPECT_EQ(read_file(store_file()), "[]");
+}
+
+TEST_F(StoreTest, FailedLoadsWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::string store;   // "<none>": no store file
+        std::string legacy;  // "<none>": no older file
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"malformed store file, good older file", "[{]", k_legacy_text,
+         std::string(k_serialization_prefix) + "key must be a string at line 1 column 3"},
+        {"empty store file", "", k_legacy_text,
+         std::string(k_serialization_prefix) + "EOF while parsing a value at line 1 column 0"},
+        {"store file without content", R"([{"id":"a","completed":true,"use_count":0,)"
+                                       R"("created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])",
+         "<none>", std::string(k_serialization_prefix) + "missing field `content` at line 1 column 114"},
+        {"store file not UTF-8", "[\"\xff\"]", k_legacy_text,
+         std::string(k_file_prefix) + "stream did not contain valid UTF-8"},
+        {"malformed older file", "<none>", "[1]",
+         std::string(k_serialization_prefix) + "invalid type: integer `1`, expected struct Memo at line 1 column 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        platform::FixedFolders folders(root.path() / "Documents", root.path() / "Roaming");
+        const fs::path store = root.path() / "Documents" / "Norvane" / "memos.json";
+        const fs::path legacy = root.path() / "Roaming" / "com.tesselink.norvane" / "memos.json";
+        if (c.store != "<none>") write_file(store, c.store);
+        if (c.legacy != "<none>") write_file(legacy, c.legacy);
+
+        auto loaded = load_store(StoreLocation{folders});
+        ASSERT_FALSE(loaded.has_value());
+        EXPECT_EQ(loaded.error(), c.want);
+        if (c.store != "<none>") {
+            EXPECT_EQ(read_file(store), c.store);
+        } else {
+            EXPECT_FALSE(fs::exists(store.parent_path()));
+        }
+        if (c.legacy != "<none>") {
+            EXPECT_EQ(read_file(legacy), c.legacy);
+        }
+    }
+}
+
+TEST_F(StoreTest, AFolderNamedMemosJsonIsAnUnreadableStoreFile)
+{
+    fs::create_directories(store_file());
+    write_file(legacy_file(), k_legacy_text);
+    auto loaded = load_store(location());
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error(), std::string(k_file_prefix) + "Is a directory (os error 21)");
+}
+
+TEST_F(StoreTest, ReadingReportsTheSystemsText)
+{
+    EXPECT_EQ(read_store_file(store_file()).error(), std::string(k_file_prefix) + "No such file or directory (os error 2)");
+    write_file(documents() / "plain", "x");
+    EXPECT_EQ(read_store_file(documents() / "plain" / "memos.json").error(),
+              std::string(k_file_prefix) + "Not a directory (os error 20)");
+}
+
+TEST_F(StoreTest, ReadingNormalisesButLeavesTheFileAsItWas)
+{
+    const std::string text = R"([{"id":"a","title":"\u3000 ","content":"  first line\nsecond","color":"Gold",)"
+                             R"("completed":true,"use_count":1,"sort_order":4,"created_at":"2024-01-01T00:00:00Z",)"
+                             R"("updated_at":"2024-01-01T00:00:00Z"},)"
+                             R"({"id":"b","title":" keep ","content":"c","color":"ink","completed":false,)"
+                             R"("use_count":2,"sort_order":-1,"created_at":"2024-01-01T00:00:00Z",)"
+                             R"("updated_at":"2024-01-01T00:00:00Z"}])";
+    write_file(store_file(), text);
+    auto read = read_store_file(store_file());
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ((*read)[0].id, "b");
+    EXPECT_EQ((*read)[0].title, " keep ");
+    EXPECT_EQ((*read)[0].color, "ink");
+    EXPECT_EQ((*read)[0].sort_order, 0);
+    EXPECT_EQ((*read)[1].title, "first line");
+    EXPECT_EQ((*read)[1].color, "amber");
+    EXPECT_EQ((*read)[1].sort_order, 1);
+    EXPECT_EQ(read_file(store_file()), text);
+}
+
+TEST_F(StoreTest, WriteCreatesTheFoldersAndLeavesNoTemporaryFile)
+{
+    const MemoList memos = {sample("a", "A"), sample("b", "B")};
+    ASSERT_TRUE(write_store_file(location(), memos).has_value());
+    EXPECT_EQ(read_file(store_file()), to_file_text(memos));
+    ASSERT_TRUE(write_store_file(location(), {}).has_value());
+    EXPECT_EQ(read_file(store_file()), "[]");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(store_file().parent_path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"memos.json"});
+}
+
+TEST_F(StoreTest, LeftoverTemporaryFilesAreSweptAndNothingElse)
+{
+    const fs::path folder = store_file().parent_path();
+    const std::vector<std::string> leftovers = {".memos.json.aB3dE5gH7jK9.tmp", ".memos.json.000000000000.tmp"};
+    const std::vector<std::string> kept = {".memos.json.short.tmp", "memos.json.aB3dE5gH7jK9.tmp",
+                                           ".memos.json.aB3dE5gH7jK9.bak", ".other.json.aB3dE5gH7jK9.tmp",
+                                           ".memos.json.aB3dE5gH7j-9.tmp"};
+    for (const auto& name : leftovers) write_file(folder / name, "[");
+    for (const auto& name : kept) write_file(folder / name, "keep");
+    ASSERT_TRUE(write_store_file(location(), {sample("a", "A")}).has_value());
+    for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_file(folder / name), "keep") << name;
+}
+
+TEST_F(StoreTest, WithoutDocumentsFolderLoadAndWriteFail)
+{
+    platform::FixedFolders no_documents(std::nullopt, roaming());
+    EXPECT_EQ(load_store(StoreLocation{no_documents}).error(), k_no_documents);
+    EXPECT_EQ(write_store_file(StoreLocation{no_documents}, {}).error(), k_no_documents);
+
+    // The roaming folder matters only while the store file is missing.
+    platform::FixedFolders no_roaming(documents(), std::nullopt);
+    EXPECT_EQ(load_store(StoreLocation{no_roaming}).error(), k_no_documents);
+    write_file(store_file(), "[]");
+    EXPECT_TRUE(load_store(StoreLocation{no_roaming}).has_value());
+}
+
+TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheCommitAndChangesNothing)
+{
+    MemoState state;
+    const MemoList before = commit_memos(location(), state, {sample("a", "A")}).value();
+
+    // Another program replaces the Norvane folder by a regular file.
+    fs::remove_all(documents() / "Norvane");
+    write_file(documents() / "Norvane", "not a folder");
+
+    auto committed = commit_memos(location(), state, {sample("a", "A"), sample("b", "B")});
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "File exists (os error 17)");
+    EXPECT_EQ(read_file(documents() / "Norvane"), "not a folder");
+    EXPECT_EQ(snapshot_memos(state, location()).value(), before);
+}
+
+// Fails the write of the data itself, with the old store file in place: the
+// file size limit makes write(2) fail with EFBIG even for root.
+TEST_F(StoreTest, AFailedDataWriteKeepsTheOldFileByteForByte)
+{
+    MemoState state;
+    const MemoList before = commit_memos(location(), state, {sample("a", "A")}).value();
+    const std::string old_text = read_file(store_file());
+
+    MemoList bigger = before;
+    bigger.push_back(sample("b", std::string(4096, 'x')));
+
+    auto* previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto committed = commit_memos(location(), state, bigger);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, previous_handler);
+
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "File too large (os error 27)");
+    EXPECT_EQ(read_file(store_file()), old_text);
+    EXPECT_EQ(snapshot_memos(state, location()).value(), before);
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(store_file().parent_path())) left.push_back(entry.path());
+    EXPECT_EQ(left, std::vector<fs::path>{store_file()});
+}
+
+TEST_F(StoreTest, SnapshotReadsTheStoreOnlyWhileTheStateIsEmpty)
+{
+    MemoState state;
+    const MemoList three = {sample("a", "A"), sample("b", "B"), sample("c", "C")};
+    MemoList ordered = three;
+    order_memos(ordered);
+    write_file(store_file(), to_file_text(ordered));
+
+    auto first = snapshot_memos(state, location());
+    ASSERT_TRUE(first.has_value()) << first.error();
+    EXPECT_EQ(*first, ordered);
+
+    // The loaded list did not enter the state: with the file gone, the next
+    // snapshot reads the (now missing) store again.
+    fs::remove(store_file());
+    EXPECT_TRUE(snapshot_memos(state, location()).value().empty());
+
+    // A commit puts the list in the state; later snapshots no longer read the file.
+    auto committed = commit_memos(location(), state, *first);
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    write_file(store_file(), "changed by another program");
+    EXPECT_EQ(snapshot_memos(state, location()).value(), ordered);
+}
+
+TEST_F(StoreTest, CommitOrdersWritesThenPublishes)
+{
+    MemoState state;
+    Memo pinned = sample("p", "P");
+    pinned.pinned = true;
+    pinned.sort_order = 9;
+    Memo five = sample("five", "5");
+    five.sort_order = 5;
+    Memo minus = sample("minus", "-3");
+    minus.sort_order = -3;
+
+    auto committed = commit_memos(location(), state, {five, minus, pinned});
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    ASSERT_EQ(committed->size(), 3u);
+    EXPECT_EQ((*committed)[0].id, "p");
+    EXPECT_EQ((*committed)[1].id, "minus");
+    EXPECT_EQ((*committed)[2].sort_order, 1);
+    EXPECT_EQ(read_file(store_file()), to_file_text(*committed));
+    EXPECT_EQ(snapshot_memos(state, location()).value(), *committed);
+
+    // Deleting the last memo publishes the empty list and writes "[]".
+    ASSERT_TRUE(commit_memos(location(), state, {}).has_value());
+    EXPECT_EQ(read_file(store_file()), "[]");
+    EXPECT_TRUE(snapshot_memos(state, location()).value().empty());
+}
+
+TEST_F(StoreTest, PublishReplacesTheStateWithoutWriting)
+{
+    MemoState state;
+    const MemoList list = {sample("a", "A")};
+    EXPECT_EQ(publish_memos(state, list), list);
+    EXPECT_EQ(snapshot_memos(state, location()).value(), list);
+    EXPECT_FALSE(fs::exists(store_file()));
+}
+
+}  // namespace
+}  // namespace norvane
