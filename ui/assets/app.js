@@ -392,6 +392,7 @@ function attachHandlers() {
     card.addEventListener('dragover', handleCardDragOver);
   }
   const grid = appRoot.querySelector('.memo-grid');
+  grid.addEventListener('dragenter', handleGridDragOver);
   grid.addEventListener('dragover', handleGridDragOver);
   grid.addEventListener('dragleave', handleGridDragLeave);
   grid.addEventListener('drop', handleGridDrop);
@@ -615,7 +616,12 @@ function handleCardContextMenu(event) {
 }
 
 function handleCardMouseDown(event) {
-  if (event.button !== 0 || selectionMode) return;
+  if (event.button !== 0) return;
+  // The release of a long press may bring no click at all (the pressed element
+  // was replaced by the render), so a mark left over from an earlier press must
+  // not swallow this press's click.
+  longPressCardId = null;
+  if (selectionMode) return;
   const id = event.currentTarget.dataset.id;
   cancelLongPress(id);
   longPressTimers.set(id, setTimeout(() => fireLongPress(id), LONG_PRESS_MS));
@@ -704,6 +710,7 @@ function markDropTarget(card) {
   card?.classList.add('is-drag-over');
 }
 
+// Entering a card marks it at once; dragover keeps the mark on the card under the pointer.
 function handleGridDragOver(event) {
   if (dragSourceId === null) return;
   event.preventDefault();
