@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "commands/app_handle.h"
+#include "platform/task_pool.h"
+
+namespace norvane::desktop {
+
+// The application handle of the desktop window: the user's folders, the GTK
+// clipboard and dialogs, the two background pools, the updater and restart.
+class DesktopApp final : public AppHandle {
+public:
+    DesktopApp(std::unique_ptr<platform::Folders> folders, std::unique_ptr<platform::Clipboard> clipboard,
+               Result<std::unique_ptr<Updater>> updater);
+
+    const platform::Folders& folders() const override { return *m_folders; }
+    platform::Clipboard& clipboard() override { return *m_clipboard; }
+
+    // Queues `task` on the worker pool.
+    void spawn(std::function<void()> task) override;
+
+    // Runs the dialog as a job on the blocking pool and waits for the answer;
+    // fails when the job could not run (for example on the main thread).
+    Result<bool> show_dialog(const platform::DialogRequest& request) override;
+
+    // The updater made at start, or the text saying why there is none.
+    Result<Updater*> updater() override;
+
+    [[noreturn]] void restart() override;
+
+private:
+    std::unique_ptr<platform::Folders> m_folders;
+    std::unique_ptr<platform::Clipboard> m_clipboard;
+    Result<std::unique_ptr<Updater>> m_updater;
+    platform::TaskPool m_workers{4};
+    platform::TaskPool m_blocking{8};
+};
+
+}  // namespace norvane::desktop

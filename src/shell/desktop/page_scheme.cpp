@@ -1,0 +1,77 @@
+#include "shell/desktop/page_scheme.h"
+
+#include <gio/gio.h>
+
+#include <string>
+
+#include "shell/desktop/page_files.h"
+
+namespace norvane::desktop {
+namespace {
+
+void finish_not_found(WebKitURISchemeRequest* request)
+{
+    static constexpr std::string_view k_body = "Not Found";
+    GInputStream* body = g_memory_input_stream_new_from_data(k_body.data(), static_cast<gssize>(k_body.size()),
+                                                             nullptr);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(body, static_cast<gint64>(k_body.size()));
+    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(body);
+}
+
+const PageFile* requested_file(WebKitURISchemeRequest* request)
+{
+    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+    if (uri == nullptr) {
+        return nullptr;
+    }
+    const char* host = g_uri_get_host(uri);
+    const PageFile* file = nullptr;
+    if (host != nullptr && std::string_view{host} == "app") {
+        file = find_page_file(g_uri_get_path(uri));
+    }
+    g_uri_unref(uri);
+    return file;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer)
+{
+    const PageFile* file = requested_file(request);
+    if (file == nullptr) {
+        finish_not_found(request);
+        return;
+    }
+    // The bytes stay in the executable; the stream inflates them as WebKit reads.
+    GBytes* packed = g_bytes_new_static(file->gzip_data, file->gzip_size);
+    GInputStream* compressed = g_memory_input_stream_new_from_bytes(packed);
+    GZlibDecompressor* inflater = g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP);
+    GInputStream* body = g_converter_input_stream_new(compressed, G_CONVERTER(inflater));
+
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, static_cast<gint64>(file->size));
+    webkit_uri_scheme_response_set_status(response, 200, nullptr);
+    std::string mime{file->mime_type};
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, response);
+
+    g_object_unref(response);
+    g_object_unref(body);
+    g_object_unref(inflater);
+    g_object_unref(compressed);
+    g_bytes_unref(packed);
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context)
+{
+    std::string scheme{k_page_scheme};
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+}  // namespace norvane::desktop
