@@ -1,6 +1,7 @@
 #include "shell/desktop/page_scheme.h"
 
 #include <gio/gio.h>
+#include <libsoup/soup.h>
 
 #include <string>
 
@@ -55,6 +56,10 @@ void serve(WebKitURISchemeRequest* request, gpointer)
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     std::string mime{file->mime_type};
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    // Also as a header, so that the page's own fetches see the type.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", mime.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);
 
     g_object_unref(response);

@@ -1,0 +1,227 @@
+// The real window under Xvfb, driven through WebKitWebDriver.
+
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { readFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
+
+import { boardTitles, storeText, threeMemos } from './fixtures.js';
+import { CONTROL, WindowSession, makeHome, removeHome, storeFile, waitFor } from './window_driver.js';
+
+const run = promisify(execFile);
+const pageRoot = path.resolve(import.meta.dirname, '../../../ui');
+
+const boardTitlesShown = (session) =>
+  session.run("return [...document.querySelectorAll('.memo-card .memo-title')].map((t) => t.textContent);");
+const statusMessage = (session) => session.run("return document.querySelector('.status-bar .flash-message')?.textContent ?? '';");
+const readStore = async (home) => JSON.parse(await readFile(storeFile(home), 'utf8'));
+
+// Opens the window over `home` and waits for the first rendered board.
+async function openBoard(home) {
+  const session = await WindowSession.start(home);
+  await waitFor(() => session.run("return document.querySelector('.memo-grid') !== null;"), 'the board');
+  return session;
+}
+
+describe('a window over a store of three memos', () => {
+  let home;
+  let session;
+  before(async () => {
+    home = await makeHome(storeText(threeMemos));
+    session = await openBoard(home);
+  });
+  after(async () => {
+    await session?.close();
+    await removeHome(home);
+  });
+
+  test('is titled Norvane, 1200 × 860, and shows the stored memos pinned first', async () => {
+    assert.equal(await session.title(), 'Norvane');
+    assert.deepEqual(await session.innerSize(), [1200, 860]);
+    assert.deepEqual(await boardTitlesShown(session), boardTitles);
+  });
+
+  test('serves the page files as they are in ui/ and answers other paths with 404', async () => {
+    const served = await session.run(`return (async () => {
+      const get = async (p) => { const r = await fetch(p); return [r.status, r.headers.get('content-type'), await r.text()]; };
+      return [location.href, await get('/index.html'), await get('/assets/app.js'), await get('/assets/app.css'),
+              await get('/assets/none.js'), await get('/index.htm')];
+    })();`);
+    const [href, html, script, style, missing, near] = served;
+    assert.equal(href, 'norvane://app/index.html');
+    for (const [got, file, type] of [
+      [html, 'index.html', 'text/html'],
+      [script, 'assets/app.js', 'text/javascript'],
+      [style, 'assets/app.css', 'text/css'],
+    ]) {
+      assert.equal(got[0], 200, file);
+      assert.match(got[1], new RegExp(`^${type}`), file);
+      assert.equal(got[2], await readFile(path.join(pageRoot, file), 'utf8'), file);
+    }
+    assert.equal(missing[0], 404);
+    assert.equal(near[0], 404);
+  });
+
+  test('answers several pending calls, and rejects with the error value itself', async () => {
+    const replies = await session.run(`return (async () => {
+      const host = window.norvaneHost;
+      const outcome = (p) => p.then((v) => ['ok', v], (e) => ['error', e]);
+      return Promise.all([
+        outcome(host.invoke('load_memos', {})),
+        outcome(host.invoke('toggle_pin', { id: 'no-such-memo' })),
+        outcome(host.invoke('Load_Memos', {})),
+        outcome(host.invoke('bulk_move_memos', { ids: ['m-first'], direction: 'UP' })),
+        outcome(host.invoke('load_memos')),
+      ]);
+    })();`);
+    const [load, missing, unknown, badArgument, noArgs] = replies;
+    assert.equal(load[0], 'ok');
+    assert.deepEqual(load[1].map((m) => m.title), boardTitles);
+    assert.deepEqual(missing, ['error', '메모를 찾을 수 없습니다.']);
+    assert.deepEqual(unknown, ['error', '알 수 없는 명령입니다: Load_Memos']);
+    assert.equal(badArgument[0], 'error');
+    assert.equal(typeof badArgument[1], 'string');
+    assert.match(badArgument[1], /direction/);
+    assert.equal(noArgs[0], 'ok');
+  });
+
+  test('sets the inner size in physical pixels, reports resizes, and refuses bad sizes', async () => {
+    const result = await session.run(`return (async () => {
+      const win = window.norvaneHost.currentWindow();
+      const seen = [];
+      const stop = await win.onResized((size) => seen.push(size));
+      const refused = [];
+      for (const [w, h] of [[0, 500], [800, Number.NaN], ['800', 600], [800, 1e9]]) {
+        await win.setInnerSize(w, h).then(() => refused.push('accepted'), (e) => refused.push(typeof e));
+      }
+      await win.setInnerSize(900 * devicePixelRatio, 650 * devicePixelRatio);
+      const deadline = Date.now() + 5000;
+      while (!seen.some((s) => s.width === 900 * devicePixelRatio) && Date.now() < deadline) {
+        await new Promise((r) => setTimeout(r, 20));
+      }
+      stop();
+      await win.setInnerSize(1200 * devicePixelRatio, 860 * devicePixelRatio);
+      await new Promise((r) => setTimeout(r, 300));
+      return { refused, seen, inner: [innerWidth, innerHeight], ratio: devicePixelRatio };
+    })();`);
+    assert.deepEqual(result.refused, ['string', 'string', 'string', 'string']);
+    const ratio = result.ratio;
+    assert.deepEqual(result.seen, [{ width: 900 * ratio, height: 650 * ratio }], 'one event for the one change');
+    assert.deepEqual(result.inner, [1200, 860]);
+  });
+
+  test('a left click on a card puts its content on the clipboard and counts the copy', async () => {
+    const [card] = await session.find('.memo-card[data-id="m-second"]');
+    await session.click(card);
+    const clipboard = await waitFor(async () => {
+      const { stdout } = await run('xclip', ['-o', '-selection', 'clipboard']);
+      return stdout === threeMemos[1].content ? stdout : undefined;
+    }, 'the memo content on the clipboard');
+    assert.equal(clipboard, '110-222-333333\n예금주 홍길동');
+    const stored = await waitFor(async () => {
+      const memos = await readStore(home);
+      return memos.find((m) => m.id === 'm-second').use_count === 1 ? memos : undefined;
+    }, 'use_count raised in memos.json');
+    assert.equal(stored.find((m) => m.id === 'm-first').use_count, 2, 'other memos keep their count');
+    assert.equal(await statusMessage(session), '메모 내용을 클립보드에 복사했습니다.');
+  });
+});
+
+describe('view preferences across a restart', () => {
+  test('a resized window opens at that size on the next start', async () => {
+    const home = await makeHome(storeText(threeMemos));
+    try {
+      const first = await openBoard(home);
+      try {
+        await first.setWindowRect(1000, 700);
+        await waitFor(
+          async () => (await first.run("return localStorage.getItem('norvane.window-size');")) === '{"width":1000,"height":700}',
+          'the new size in local storage',
+        );
+      } finally {
+        await first.close();
+      }
+      const second = await openBoard(home);
+      try {
+        assert.deepEqual(await waitFor(async () => {
+          const size = await second.innerSize();
+          return size[0] === 1000 ? size : undefined;
+        }, 'the restored size'), [1000, 700]);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      await removeHome(home);
+    }
+  });
+
+  test('the font size chosen with Ctrl+= and Ctrl+- survives a restart', async () => {
+    const home = await makeHome(storeText(threeMemos));
+    const fontShown = (session) =>
+      session.run(`return [document.querySelector('.font-size-indicator').textContent,
+        document.documentElement.style.getPropertyValue('--memo-title-size')];`);
+    try {
+      const first = await openBoard(home);
+      try {
+        assert.deepEqual(await fontShown(first), ['글자 18px', '18px']);
+        await first.chord(CONTROL, '=');
+        await first.chord(CONTROL, '=');
+        await first.chord(CONTROL, '=');
+        await first.chord(CONTROL, '-');
+        assert.deepEqual(await fontShown(first), ['글자 20px', '20px']);
+      } finally {
+        await first.close();
+      }
+      const second = await openBoard(home);
+      try {
+        assert.deepEqual(await fontShown(second), ['글자 20px', '20px']);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      await removeHome(home);
+    }
+  });
+});
+
+describe('a store file that cannot be read', () => {
+  const cases = [
+    { name: 'empty file', text: '', message: /^EOF while parsing a value at line 1 column 0$/ },
+    {
+      name: 'memo without updated_at',
+      text: '[\n  {\n    "id": "x",\n    "content": "c",\n    "completed": true,\n    "use_count": 0,\n    "created_at": "2024-01-02T03:04:05Z"\n  }\n]',
+      message: /^missing field `updated_at` at line \d+ column \d+$/,
+    },
+  ];
+  for (const { name, text, message } of cases) {
+    test(`${name}: the load failure is shown and the file is never written`, async () => {
+      const home = await makeHome(text);
+      try {
+        const session = await WindowSession.start(home);
+        try {
+          const prefix = '메모 로드 실패: 메모 데이터 직렬화 중 오류가 발생했습니다: ';
+          const shown = await waitFor(async () => {
+            const status = await statusMessage(session);
+            return status.includes(prefix) ? status : undefined;
+          }, 'the load failure in the status bar');
+          const detail = shown.slice(shown.indexOf(prefix) + prefix.length);
+          assert.match(detail, message);
+          // A change is refused too: the store is never replaced by a list built without it.
+          const saved = await session.run(`return window.norvaneHost
+            .invoke('save_memo', { payload: { title: '새 메모', content: '내용', color: 'sky' } })
+            .then((v) => ['ok', v], (e) => ['error', e]);`);
+          assert.equal(saved[0], 'error');
+          assert.ok(saved[1].startsWith('메모 데이터 직렬화 중 오류가 발생했습니다: '), saved[1]);
+        } finally {
+          await session.close();
+        }
+        assert.equal(await readFile(storeFile(home), 'utf8'), text);
+        assert.deepEqual(await readdir(path.dirname(storeFile(home))), ['memos.json']);
+      } finally {
+        await removeHome(home);
+      }
+    });
+  }
+});
