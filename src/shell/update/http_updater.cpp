@@ -117,7 +117,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
-std::string status_text(long status) { return "서버가 상태 " + std::to_string(status) + "(으)로 응답했습니다"; }
+std::string status_text(long status) { return "서버 응답 상태가 " + std::to_string(status) + "입니다"; }
 
 class HttpUpdater final : public Updater {
 public:
