@@ -355,7 +355,14 @@ function attachHandlers() {
     for (const element of appRoot.querySelectorAll(selector)) element.addEventListener(type, handler);
   };
 
+  // A render replaces the field, which would break a syllable being composed by
+  // an input method (Hangul): while composing, only the text is kept, and the
+  // board follows when the composition ends.
   on('#memo-search', 'input', (event) => {
+    searchText = event.currentTarget.value;
+    if (!event.isComposing) render();
+  });
+  on('#memo-search', 'compositionend', (event) => {
     searchText = event.currentTarget.value;
     render();
   });
