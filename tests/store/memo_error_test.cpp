@@ -1,0 +1,42 @@
+#include "store/memo_error.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace norvane {
+namespace {
+
+TEST(MemoError, EachKindHasItsMessage)
+{
+    using Kind = MemoError::Kind;
+    struct Case {
+        Kind kind;
+        std::string detail;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {Kind::DocumentsFolderNotFound, "", "문서 폴더 경로를 찾을 수 없습니다."},
+        {Kind::MemoNotFound, "", "메모를 찾을 수 없습니다."},
+        {Kind::EmptyContent, "", "메모 내용이 비어 있습니다."},
+        {Kind::EmptyTitle, "", "메모 제목이 비어 있습니다."},
+        {Kind::NoSelection, "", "선택된 메모가 없습니다."},
+        {Kind::PinnedNotReorderable, "", "즐겨찾기 메모는 드래그 정렬 대상이 아닙니다."},
+        {Kind::InvalidOrder, "", "정렬 데이터가 유효하지 않습니다."},
+        {Kind::FileOperation, "No such file or directory (os error 2)",
+         "파일 작업 중 오류가 발생했습니다: No such file or directory (os error 2)"},
+        {Kind::Serialization, "EOF while parsing a value at line 1 column 0",
+         "메모 데이터 직렬화 중 오류가 발생했습니다: EOF while parsing a value at line 1 column 0"},
+        {Kind::ClipboardOperation, "no display", "클립보드 작업 중 오류가 발생했습니다: no display"},
+        {Kind::FileOperation, "", "파일 작업 중 오류가 발생했습니다: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ((MemoError{c.kind, c.detail}.message()), c.want);
+        EXPECT_EQ(memo_error_message(c.kind, c.detail), c.want);
+    }
+}
+
+}  // namespace
+}  // namespace norvane
