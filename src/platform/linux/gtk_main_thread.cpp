@@ -39,8 +39,9 @@ void run_on_gtk_main_thread(std::function<void()> work)
         work();
         return;
     }
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)),
-                               free_posted);
+    // Always queued: g_main_context_invoke would run `work` right here on this
+    // thread whenever it can take the main context, which GTK must never see.
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), free_posted);
 }
 
 }  // namespace norvane::platform

@@ -190,6 +190,7 @@ Result<MainWindow*> MainWindow::create(CommandHandler handler, WindowOptions opt
 
     webkit_web_view_load_uri(self->m_view, k_start_page);
     gtk_widget_show_all(GTK_WIDGET(self->m_window));
+    gtk_window_present(self->m_window);
     gtk_widget_grab_focus(GTK_WIDGET(self->m_view));
     return self;
 }

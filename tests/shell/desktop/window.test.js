@@ -74,9 +74,10 @@ describe('a window over a store of three memos', () => {
         outcome(host.invoke('Load_Memos', {})),
         outcome(host.invoke('bulk_move_memos', { ids: ['m-first'], direction: 'UP' })),
         outcome(host.invoke('load_memos')),
+        outcome(host.invoke('manual_check_update', {})),
       ]);
     })();`);
-    const [load, missing, unknown, badArgument, noArgs] = replies;
+    const [load, missing, unknown, badArgument, noArgs, update] = replies;
     assert.equal(load[0], 'ok');
     assert.deepEqual(load[1].map((m) => m.title), boardTitles);
     assert.deepEqual(missing, ['error', '메모를 찾을 수 없습니다.']);
@@ -85,6 +86,9 @@ describe('a window over a store of three memos', () => {
     assert.equal(typeof badArgument[1], 'string');
     assert.match(badArgument[1], /direction/);
     assert.equal(noArgs[0], 'ok');
+    // Answered later from the worker pool; the test build has no update endpoint.
+    assert.equal(update[0], 'error');
+    assert.ok(update[1].startsWith('업데이터 초기화 실패: '), update[1]);
   });
 
   test('sets the inner size in physical pixels, reports resizes, and refuses bad sizes', async () => {
