@@ -99,6 +99,8 @@ const std::vector<CheckCase>& check_cases()
     return cases;
 }
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 void expect_dialogs(const FakeApp& app, const Expected& want)
 {
     ASSERT_EQ(app.dialogs.size(), want.dialog_texts.size());

@@ -317,61 +317,74 @@ const Row k_rows[] = {
      Row::Ends::installed, ""},
 };
 
-TEST_F(UpdaterOverHttps, ManualCheckAgainstEachServerBehaviour)
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class ServerBehaviour : public UpdaterOverHttps, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(ServerBehaviour, ManualCheck)
 {
-    for (const Row& row : k_rows) {
-        SCOPED_TRACE(row.name);
-        SetUp();
-        world().server.set_routes(row.routes(world()));
-        UpdaterConfig c = config();
-        if (row.adjust) {
-            row.adjust(c);
-        }
-        std::unique_ptr<Updater> updater = make(std::move(c));
-        ASSERT_TRUE(updater);
-        FakeApp app{updater.get()};
-        app.answers.push_back(true);  // the up-to-date notice is closed, the question accepted
-
-        std::optional<Result<std::string>> reply;
-        try {
-            reply = manual_check_update(app);
-        } catch (const FakeApp::Restarted&) {
-        }
-
-        switch (row.ends) {
-        case Row::Ends::check_error:
-            ASSERT_TRUE(reply && !reply->has_value());
-            EXPECT_TRUE(reply->error().starts_with("업데이트 확인 실패: ")) << reply->error();
-            EXPECT_NE(reply->error().find(row.fragment), std::string::npos) << reply->error();
-            EXPECT_TRUE(app.dialogs.empty());
-            expect_untouched();
-            break;
-        case Row::Ends::up_to_date:
-            ASSERT_TRUE(reply && reply->has_value());
-            EXPECT_EQ(**reply, "최신 버전입니다.");
-            ASSERT_EQ(app.dialogs.size(), 1U);
-            EXPECT_EQ(app.dialogs[0].title, "업데이트 확인");
-            EXPECT_EQ(app.dialogs[0].text, "현재 최신 버전을 사용 중입니다.");
-            EXPECT_FALSE(app.dialogs[0].buttons.has_value());
-            expect_untouched();
-            break;
-        case Row::Ends::install_error:
-            ASSERT_TRUE(reply && !reply->has_value());
-            EXPECT_TRUE(reply->error().starts_with("업데이트 설치 실패: ")) << reply->error();
-            EXPECT_NE(reply->error().find(row.fragment), std::string::npos) << reply->error();
-            EXPECT_EQ(app.dialogs.size(), 1U);
-            EXPECT_EQ(app.restarts, 0);
-            expect_untouched();
-            break;
-        case Row::Ends::installed:
-            EXPECT_FALSE(reply.has_value()) << (reply->has_value() ? **reply : reply->error());
-            EXPECT_EQ(app.restarts, 1);
-            expect_installed(k_new_build);
-            break;
-        }
-        expect_no_leftovers();
+    const Row& row = GetParam();
+    world().server.set_routes(row.routes(world()));
+    UpdaterConfig c = config();
+    if (row.adjust) {
+        row.adjust(c);
     }
+    std::unique_ptr<Updater> updater = make(std::move(c));
+    ASSERT_TRUE(updater);
+    FakeApp app{updater.get()};
+    app.answers.push_back(true);  // the up-to-date notice is closed, the question accepted
+
+    std::optional<Result<std::string>> reply;
+    try {
+        reply = manual_check_update(app);
+    } catch (const FakeApp::Restarted&) {
+    }
+
+    switch (row.ends) {
+    case Row::Ends::check_error:
+        ASSERT_TRUE(reply && !reply->has_value());
+        EXPECT_TRUE(reply->error().starts_with("업데이트 확인 실패: ")) << reply->error();
+        EXPECT_NE(reply->error().find(row.fragment), std::string::npos) << reply->error();
+        EXPECT_TRUE(app.dialogs.empty());
+        expect_untouched();
+        break;
+    case Row::Ends::up_to_date:
+        ASSERT_TRUE(reply && reply->has_value());
+        EXPECT_EQ(**reply, "최신 버전입니다.");
+        ASSERT_EQ(app.dialogs.size(), 1U);
+        EXPECT_EQ(app.dialogs[0].title, "업데이트 확인");
+        EXPECT_EQ(app.dialogs[0].text, "현재 최신 버전을 사용 중입니다.");
+        EXPECT_FALSE(app.dialogs[0].buttons.has_value());
+        expect_untouched();
+        break;
+    case Row::Ends::install_error:
+        ASSERT_TRUE(reply) << "the update was installed";
+        ASSERT_FALSE(reply->has_value()) << **reply;
+        EXPECT_TRUE(reply->error().starts_with("업데이트 설치 실패: ")) << reply->error();
+        EXPECT_NE(reply->error().find(row.fragment), std::string::npos) << reply->error();
+        EXPECT_EQ(app.dialogs.size(), 1U);
+        EXPECT_EQ(app.restarts, 0);
+        expect_untouched();
+        break;
+    case Row::Ends::installed:
+        EXPECT_FALSE(reply.has_value()) << (reply->has_value() ? **reply : reply->error());
+        EXPECT_EQ(app.restarts, 1);
+        expect_installed(k_new_build);
+        break;
+    }
+    expect_no_leftovers();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerBehaviour, ::testing::ValuesIn(k_rows),
+                         [](const ::testing::TestParamInfo<Row>& param_info) {
+                             std::string name = param_info.param.name;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
 
 TEST_F(UpdaterOverHttps, DeclinedOfferShowsTheServersNotesAndInstallsNothing)
 {
