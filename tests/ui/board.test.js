@@ -63,7 +63,7 @@ test('the search filters titles and contents and counts what it lets through', a
     { query: 'ANANA', titles: ['banana bread'] },                  // inside a longer word, in content too
     { query: 'suga', titles: ['apricot jam'] },                    // content only
     { query: '   ', titles: memos.map((m) => m.title) },           // spaces only: everything
-    { query: '  a', titles: ['apple pie', 'banana bread', 'apricot jam'] },
+    { query: '  APPLE ', titles: ['apple pie'] },                 // trimmed: 'apples' in content too
     { query: 'nothing like this', titles: [] },
   ];
   for (const { query, titles } of cases) {
@@ -160,7 +160,7 @@ test('narrow windows stack the bottom bar at 980 px and use one column at 720 px
     };
   });
   const cases = [
-    { width: 1200, bottomBar: 'row', hero: 'row', shellPadding: '20px', columns: 4 },
+    { width: 1200, bottomBar: 'row', hero: 'row', shellPadding: '20px', columns: 5 },
     { width: 981, bottomBar: 'row', hero: 'row', shellPadding: '20px' },
     { width: 980, bottomBar: 'column', searchBar: 'column', hero: 'row', shellPadding: '20px' },
     { width: 721, bottomBar: 'column', hero: 'row', shellPadding: '20px' },

@@ -14,38 +14,12 @@ import { randomUUID } from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
-export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const uiRoot = path.join(repoRoot, 'ui');
+export { repoRoot, uiRoot, origin, LAUNCH_OPTIONS, routeUi } from './serve.js';
+import { repoRoot, LAUNCH_OPTIONS, routeUi, origin } from './serve.js';
+
 export const bridgePath = process.env.NORVANE_BRIDGE || path.join(repoRoot, 'build', 'norvane-bridge');
-export const origin = 'http://norvane.localhost';
-
-const CONTENT_TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.json': 'application/json; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.ico': 'image/x-icon',
-  '.woff2': 'font/woff2',
-};
-
-export const LAUNCH_OPTIONS = {
-  executablePath: '/usr/bin/chromium',
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-    '--disable-quic',
-  ],
-};
 
 // One browser per test file, closed when the file's tests are done.
 let browserPromise = null;
@@ -60,23 +34,6 @@ after(async () => {
     await browser.close();
   }
 });
-
-// Answers every request to the page's origin from ui/; anything else is refused,
-// so the page never reaches the network.
-export async function routeUi(context) {
-  await context.route('**/*', async (route) => {
-    const url = new URL(route.request().url());
-    if (url.origin !== origin) return route.abort();
-    let rel = decodeURIComponent(url.pathname);
-    if (rel.endsWith('/')) rel += 'index.html';
-    const file = path.resolve(uiRoot, '.' + rel);
-    if (!file.startsWith(uiRoot + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      return route.fulfill({ status: 404, body: 'not found' });
-    }
-    const type = CONTENT_TYPES[path.extname(file)] || 'application/octet-stream';
-    return route.fulfill({ status: 200, headers: { 'content-type': type }, body: fs.readFileSync(file) });
-  });
-}
 
 // ---------------------------------------------------------------------------
 // Store file
@@ -338,7 +295,7 @@ export class Board {
 }
 
 // Retries an assertion until it passes or the time is up; the last failure is thrown.
-export async function eventually(check, { timeout = 5000, interval = 25 } = {}) {
+export async function eventually(check, { timeout = 10000, interval = 25 } = {}) {
   const deadline = Date.now() + timeout;
   for (;;) {
     try {

@@ -15,10 +15,15 @@ test('the lower items of an open menu can be used where it lies over the next ro
   await page.mouse.down();
   await page.mouse.up();
   const item = await board.card('Card 1').locator('[data-action="delete-one"]').boundingBox();
-  const below = await board.card('Card 5').boundingBox();
   const target = [item.x + item.width / 2, item.y + item.height / 2];
-  assert.ok(below.x <= target[0] && target[0] <= below.x + below.width && target[1] > below.y,
-    'the delete item lies over the card of the next row');
+  const under = await page.evaluate(([x, y]) => [...document.querySelectorAll('.memo-card')]
+    .filter((card) => {
+      const r = card.getBoundingClientRect();
+      return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom;
+    })
+    .map((card) => card.querySelector('.memo-title').textContent), target);
+  assert.equal(under.length, 1, `the delete item lies over one card: ${under}`);
+  assert.notEqual(under[0], 'Card 1', 'that card is in the next row');
 
   // The pointer travels from the card down onto the item, hovering both on the way.
   await page.mouse.move(...target, { steps: 15 });

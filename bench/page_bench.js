@@ -1,0 +1,170 @@
+// The page's own cost with many memos: a full render, and one keystroke in the
+// search field (which renders too), in Debian's Chromium.
+//
+//   node bench/page_bench.js [counts...]     default: 1000 10000
+//
+// The host object is an in-page stand-in that answers `load_memos` from memory,
+// so only the page's work is measured. For each case it prints the median over
+// several runs of:
+//   work    from the action to the end of style and layout, forced at once
+//           (script, markup parsing, handler attachment, style, layout);
+//   frame   from the action to the next painted frame (rAF, then a task after
+//           it), which adds the wait for the frame's turn, up to one frame.
+// Targets: 1,000 memos within one frame (16 ms); 10,000 memos within 100 ms.
+
+import { chromium } from 'playwright-core';
+import { LAUNCH_OPTIONS, origin, routeUi } from '../tests/ui/serve.js';
+
+const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
+if (counts.length === 0) counts.push(1000, 10000);
+
+function installFakeHost(count) {
+  const colours = ['amber', 'gold', 'sky', 'emerald', 'violet', 'rose', 'orange', 'lime', 'slate', 'ink'];
+  const words = ['회의', '주소', '계좌', 'release', 'template', '인사말', 'wifi', 'invoice', '배송', 'notes'];
+  const memos = [];
+  for (let i = 0; i < count; i++) {
+    const stamp = new Date(Date.UTC(2026, 0, 1) + i * 60000).toISOString();
+    memos.push({
+      id: `00000000-0000-4000-8000-${String(i).padStart(12, '0')}`,
+      title: `${words[i % words.length]} memo ${i}`,
+      content: `First line of memo ${i} with some ${words[(i * 7) % words.length]} text\n`
+        + `second line: https://example.invalid/${i}\nthird line that the card does not show`,
+      color: colours[i % colours.length],
+      completed: true,
+      use_count: i % 17,
+      pinned: i < 3,
+      sort_order: i < 3 ? i : i - 3,
+      created_at: stamp,
+      updated_at: stamp,
+    });
+  }
+  const pageWindow = { setInnerSize: () => Promise.resolve(), onResized: () => Promise.resolve(() => {}) };
+  window.norvaneHost = {
+    invoke(command) {
+      if (command === 'load_memos') return Promise.resolve(structuredClone(memos));
+      return Promise.reject('not available in the benchmark');
+    },
+    currentWindow: () => pageWindow,
+  };
+}
+
+// In the page: time one action to forced layout, and the same kind of action to the next frame.
+function pageTimers() {
+  const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  }));
+  window.__bench = {
+    nextFrame,
+    async work(action) {
+      await nextFrame();
+      const t0 = performance.now();
+      action();
+      document.body.getBoundingClientRect();
+      void document.querySelector('.memo-grid')?.offsetHeight;
+      return performance.now() - t0;
+    },
+    async frame(action) {
+      await nextFrame();
+      const t0 = performance.now();
+      action();
+      await nextFrame();
+      return performance.now() - t0;
+    },
+  };
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+async function measure(browser, count) {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 860 }, locale: 'ko-KR' });
+  await routeUi(context);
+  await context.addInitScript(installFakeHost, count);
+  await context.addInitScript(pageTimers);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  await page.goto(`${origin}/index.html`);
+  await page.locator('.memo-card').first().waitFor({ timeout: 120000 });
+  const shown = await page.locator('.memo-card').count();
+  if (shown !== count) throw new Error(`the board shows ${shown} cards, not ${count}`);
+
+  const runs = count >= 10000 ? 9 : 25;
+  // A full render: the selection-mode button rebuilds the whole board each time.
+  const render = await page.evaluate(async (n) => {
+    const click = () => document.querySelector('[data-action="toggle-selection-mode"]').click();
+    const work = [];
+    const frame = [];
+    for (let i = 0; i < n; i++) work.push(await window.__bench.work(click));
+    for (let i = 0; i < n; i++) frame.push(await window.__bench.frame(click));
+    return { work, frame };
+  }, runs);
+
+  // One keystroke: typing a letter that every memo matches, then removing it.
+  await page.locator('#memo-search').focus();
+  const keystroke = await page.evaluate(async (n) => {
+    const type = (value) => () => {
+      const field = document.querySelector('#memo-search');
+      field.value = value;
+      field.setSelectionRange(value.length, value.length);
+      field.dispatchEvent(new InputEvent('input', { bubbles: true, inputType: 'insertText', data: value }));
+    };
+    const work = [];
+    const frame = [];
+    for (let i = 0; i < n; i++) {
+      work.push(await window.__bench.work(type('m')));
+      await window.__bench.work(type(''));
+    }
+    for (let i = 0; i < n; i++) {
+      frame.push(await window.__bench.frame(type('m')));
+      await window.__bench.work(type(''));
+    }
+    return { work, frame, focused: document.activeElement?.id };
+  }, runs);
+  if (keystroke.focused !== 'memo-search') throw new Error('the search field lost the focus');
+
+  // The same keystroke from the keyboard, end to end, as a cross-check.
+  const real = [];
+  for (let i = 0; i < Math.min(runs, 9); i++) {
+    const t0 = Date.now();
+    await page.keyboard.press('m');
+    await page.evaluate(() => window.__bench.nextFrame());
+    real.push(Date.now() - t0);
+    await page.keyboard.press('Backspace');
+    await page.evaluate(() => window.__bench.nextFrame());
+  }
+  await context.close();
+  if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+  return {
+    count,
+    runs,
+    renderWork: median(render.work),
+    renderFrame: median(render.frame),
+    keyWork: median(keystroke.work),
+    keyFrame: median(keystroke.frame),
+    keyReal: median(real),
+  };
+}
+
+const browser = await chromium.launch(LAUNCH_OPTIONS);
+const rows = [];
+try {
+  for (const count of counts) rows.push(await measure(browser, count));
+} finally {
+  await browser.close();
+}
+
+const target = (count) => (count <= 1000 ? 16 : 100);
+const ms = (value) => value.toFixed(1).padStart(8);
+console.log('memos   runs  render work  render frame  key work  key frame  key (CDP)  target');
+for (const r of rows) {
+  console.log(`${String(r.count).padStart(6)} ${String(r.runs).padStart(5)} ${ms(r.renderWork)} ms ${ms(r.renderFrame)} ms`
+    + ` ${ms(r.keyWork)}${ms(r.keyFrame)} ${ms(r.keyReal)}   ${target(r.count)} ms`);
+}
+console.log('(medians in ms; "work" is to forced layout, "frame" to the next painted frame,'
+  + ' "key (CDP)" a keystroke sent through the browser protocol, round trip included)');
