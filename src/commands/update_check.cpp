@@ -100,8 +100,16 @@ void automatic_update_check(AppHandle& app)
 {
     CheckOutcome outcome = run_update_check(app, CheckMode::automatic);
     if (auto* error = std::get_if<CheckError>(&outcome)) {
-        // One write, so the line is not interleaved with other output.
-        std::string line = error->text + "\n";
+        // Error texts can quote what the server sent; keep them to one line
+        // and free of terminal control bytes. One write, so the line is not
+        // interleaved with other output.
+        std::string line = error->text;
+        for (char& c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+                c = ' ';
+            }
+        }
+        line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fflush(stderr);
     }

@@ -85,6 +85,12 @@ const server = https.createServer(
   },
 );
 server.on('clientError', (_err, socket) => socket.destroy());
+// Ends with the test that started it, even when that test dies without stopping it.
+const parent = process.ppid;
+setInterval(() => {
+  if (process.ppid !== parent) process.exit(0);
+}, 500).unref();
+
 server.listen(0, '127.0.0.1', () => {
   process.stdout.write(`${server.address().port}\n`);
 });

@@ -260,6 +260,9 @@ UpdateServer::UpdateServer(const std::filesystem::path& folder)
         }
     }
     set_routes(nlohmann::json::object());
+    // A proxy from the environment must not stand between the updater and this server.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     m_process.emplace(ChildProcess::start(
         {NORVANE_TEST_NODE, NORVANE_TEST_SERVER_SCRIPT, server_cert, server_key, m_routes_file.string()}, true));
     std::optional<std::string> port = m_process->read_line(std::chrono::seconds(20));
