@@ -2,7 +2,8 @@
 // program's process to the first painted board, and the memory of the program
 // and its WebKit processes at that point. Run it under Xvfb:
 //
-//   xvfb-run -a -s "-screen 0 1600x1200x24" node bench/desktop_startup.js [runs] [screenshot.png]
+//   xvfb-run -a -s "-screen 0 1600x1200x24" node bench/desktop_startup.js \
+//     [--runs 7] [--memos 1000] [--screenshot build/norvane-window-1000.png]
 //
 // Needs a build made with NORVANE_AUTOMATION=ON (NORVANE_BIN, default build/norvane;
 // a Release build gives the representative figures): WebKitWebDriver starts
@@ -25,9 +26,13 @@ import { promisify } from 'node:util';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
-const runs = Number(process.argv[2] ?? 7);
-const screenshot = process.argv[3];
-const memoCount = 1000;
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+};
+const runs = Number(option('runs', 7));
+const memoCount = Number(option('memos', 1000));
+const screenshot = option('screenshot', undefined);
 
 const ticksPerSecond = 100;  // USER_HZ on Linux
 const bootTimeMs = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)$/m)[1]) * 1000;
@@ -109,7 +114,7 @@ for (let run = 1; run <= runs; run++) {
       memory.rss += m.rss;
       memory.pss += m.pss;
       memory.cpu += p.cpuMs;
-      parts.push(`${p.name} ${mb(m.rss)}`);
+      parts.push(`${p.name} ${mb(m.rss)} MB/${p.cpuMs.toFixed(0)} ms`);
     }
     const [origin, board, upperBound] = timing;
     const result = { toPage: origin - program.startMs, toBoard: board - program.startMs, upperBound, ...memory };
@@ -117,7 +122,7 @@ for (let run = 1; run <= runs; run++) {
     console.log(
       `run ${run}: start→page ${result.toPage.toFixed(0)} ms, start→board ${upperBound ? '<=' : ''}${result.toBoard.toFixed(0)} ms, ` +
         `cpu ${memory.cpu.toFixed(0)} ms, ` +
-        `RSS ${mb(memory.rss)} MB, PSS ${mb(memory.pss)} MB (${parts.join(', ')} MB RSS)`,
+        `RSS ${mb(memory.rss)} MB, PSS ${mb(memory.pss)} MB (RSS/cpu: ${parts.join(', ')})`,
     );
     if (run === 1 && screenshot) {
       // Let the board reach the screen first: two frames, then a moment for the compositor.

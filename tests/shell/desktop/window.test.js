@@ -107,7 +107,8 @@ describe('a window over a store of three memos', () => {
       }
       stop();
       await win.setInnerSize(1200 * devicePixelRatio, 860 * devicePixelRatio);
-      await new Promise((r) => setTimeout(r, 300));
+      const back = Date.now() + 5000;
+      while (innerWidth !== 1200 && Date.now() < back) await new Promise((r) => setTimeout(r, 20));
       return { refused, seen, inner: [innerWidth, innerHeight], ratio: devicePixelRatio };
     })();`);
     assert.deepEqual(result.refused, ['string', 'string', 'string', 'string']);
