@@ -27,7 +27,7 @@ bool decode_base64(std::string_view text, std::vector<unsigned char>& out, const
     return true;
 }
 
-// Splits a file's text into lines, accepting LF and CRLF; a final line end adds no line.
+// Splits a file's text into lines, accepting LF and CRLF; empty lines at the end are dropped.
 std::vector<std::string_view> lines_of(std::string_view text)
 {
     std::vector<std::string_view> lines;
@@ -42,6 +42,9 @@ std::vector<std::string_view> lines_of(std::string_view text)
             break;
         }
         text.remove_prefix(end + 1);
+    }
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
     }
     return lines;
 }
