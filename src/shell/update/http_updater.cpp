@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -110,8 +111,14 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         return 0;
     }
     state.received += n;
-    if (auto error = state.request->sink({reinterpret_cast<const unsigned char*>(data), n})) {
-        state.sink_error = std::move(error);
+    // Nothing may unwind through libcurl's C frames.
+    try {
+        if (auto error = state.request->sink({reinterpret_cast<const unsigned char*>(data), n})) {
+            state.sink_error = std::move(error);
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        state.sink_error = std::string{"응답을 처리하지 못했습니다: "} + e.what();
         return 0;
     }
     return n;
