@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -23,7 +24,7 @@ using nlohmann::json;
 
 constexpr int k_default_width = 1200;  // logical pixels
 constexpr int k_default_height = 860;
-constexpr double k_largest_side = 100000;  // physical pixels; anything larger is refused
+constexpr double k_largest_side = 32767;  // physical pixels, the X11 limit; anything larger is refused
 
 std::string json_text(const json& value)
 {
