@@ -14,12 +14,12 @@ using Kind = MemoError::Kind;
 
 }  // namespace
 
-Result<MemoList> apply_unpinned_order(const MemoList& memos, const std::vector<std::string>& order_ids)
+Result<MemoList> apply_unpinned_order(MemoList memos, const std::vector<std::string>& order_ids)
 {
-    std::vector<const Memo*> pinned;
-    std::vector<const Memo*> unpinned;
-    for (const Memo& memo : memos) {
-        (memo.pinned ? pinned : unpinned).push_back(&memo);
+    std::vector<std::size_t> pinned;
+    std::vector<std::size_t> unpinned;
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        (memos[i].pinned ? pinned : unpinned).push_back(i);
     }
     if (order_ids.size() != unpinned.size()) {
         return fail(memo_error_message(Kind::InvalidOrder));
@@ -34,7 +34,7 @@ Result<MemoList> apply_unpinned_order(const MemoList& memos, const std::vector<s
     first.reserve(unpinned.size());
     std::vector<std::size_t> next(unpinned.size(), k_none);
     for (std::size_t i = unpinned.size(); i-- > 0;) {
-        auto [slot, fresh] = first.try_emplace(unpinned[i]->id, i);
+        auto [slot, fresh] = first.try_emplace(memos[unpinned[i]].id, i);
         if (!fresh) {
             next[i] = slot->second;
             slot->second = i;
@@ -50,21 +50,28 @@ Result<MemoList> apply_unpinned_order(const MemoList& memos, const std::vector<s
         }
     }
 
-    MemoList ordered;
-    ordered.reserve(memos.size());
-    std::int64_t position = 0;
-    for (const Memo* memo : pinned) {
-        ordered.push_back(*memo);
-        ordered.back().sort_order = position++;
-    }
-    position = 0;
+    // Every check has passed once the positions are known; only then are the
+    // memos moved out of the given list.
+    std::vector<std::size_t> positions;
+    positions.reserve(memos.size());
+    positions.insert(positions.end(), pinned.begin(), pinned.end());
     for (const std::string& id : order_ids) {
         auto found = first.find(id);
         if (found == first.end() || found->second == k_none) {
             return fail(memo_error_message(Kind::InvalidOrder));
         }
-        ordered.push_back(*unpinned[found->second]);
+        positions.push_back(unpinned[found->second]);
         found->second = next[found->second];
+    }
+
+    MemoList ordered;
+    ordered.reserve(memos.size());
+    std::int64_t position = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        if (i == pinned.size()) {
+            position = 0;  // the unpinned group counts from 0 again
+        }
+        ordered.push_back(std::move(memos[positions[i]]));
         ordered.back().sort_order = position++;
     }
     return ordered;
@@ -98,7 +105,7 @@ Result<MemoList> reorder_memos(AppHandle& app, MemoState& state, const std::vect
     if (!memos) {
         return fail(std::move(memos.error()));
     }
-    Result<MemoList> ordered = apply_unpinned_order(*memos, order_ids);
+    Result<MemoList> ordered = apply_unpinned_order(std::move(*memos), order_ids);
     if (!ordered) {
         return fail(std::move(ordered.error()));
     }
@@ -127,7 +134,7 @@ Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::ve
         }
     }
     shift_selection(unpinned_ids, selected, direction);
-    Result<MemoList> ordered = apply_unpinned_order(*memos, unpinned_ids);
+    Result<MemoList> ordered = apply_unpinned_order(std::move(*memos), unpinned_ids);
     if (!ordered) {
         return fail(std::move(ordered.error()));
     }

@@ -28,7 +28,7 @@ Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::ve
 // the unpinned memos in the order of `order_ids`, each group's sort_order
 // renumbered from 0. Fails with the InvalidOrder message when `order_ids` is
 // not exactly the set of unpinned ids, each once.
-Result<MemoList> apply_unpinned_order(const MemoList& memos, const std::vector<std::string>& order_ids);
+Result<MemoList> apply_unpinned_order(MemoList memos, const std::vector<std::string>& order_ids);
 
 // Moves every id of `selected` one place in `direction` past an unselected
 // neighbour; a block of adjacent selected ids moves as one, and a block that
