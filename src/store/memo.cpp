@@ -69,12 +69,17 @@ std::string fallback_title(std::string_view content)
 
 void order_memos(MemoList& memos)
 {
-    std::stable_sort(memos.begin(), memos.end(), [](const Memo& a, const Memo& b) {
+    const auto before = [](const Memo& a, const Memo& b) {
         if (a.pinned != b.pinned) return a.pinned;
         if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
         if (a.updated_at != b.updated_at) return a.updated_at > b.updated_at;
         return a.created_at > b.created_at;
-    });
+    };
+    // Nearly every commit hands over a list that is in order already; checking
+    // costs one pass, while the stable sort would move every memo several times.
+    if (!std::is_sorted(memos.begin(), memos.end(), before)) {
+        std::stable_sort(memos.begin(), memos.end(), before);
+    }
     std::int64_t pinned = 0;
     std::int64_t unpinned = 0;
     for (Memo& memo : memos) memo.sort_order = memo.pinned ? pinned++ : unpinned++;

@@ -17,22 +17,38 @@ void write_string(std::string& out, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    for (std::size_t pos = 0; pos < text.size();) {
+    // Bytes that need no escape are copied in runs; this loop carries every
+    // store write and every reply, so it stays free of per-byte appends.
+    std::size_t run = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text.size() - pos >= 8 && utf8::plain_ascii8(text.data() + pos)) {
+            pos += 8;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[pos]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++pos;
+            continue;
+        }
         if (c >= 0x80) {
             const auto d = utf8::decode(text, pos);
             if (d.valid) {
-                out.append(text.substr(pos, d.length));
-            } else {
-                // Texts reach the store only through readers that check UTF-8; should a
-                // stray byte get through anyway, it is written as U+FFFD so that the
-                // file stays readable rather than locking the user out of every memo.
-                utf8::append(out, 0xFFFD);
+                pos += d.length;
+                continue;
             }
+            // Texts reach the store only through readers that check UTF-8; should a
+            // stray byte get through anyway, it is written as U+FFFD so that the
+            // file stays readable rather than locking the user out of every memo.
+            out.append(text.substr(run, pos - run));
+            utf8::append(out, 0xFFFD);
             pos += d.length;
+            run = pos;
             continue;
         }
+        out.append(text.substr(run, pos - run));
         ++pos;
+        run = pos;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -42,16 +58,21 @@ void write_string(std::string& out, std::string_view text)
         case '\f': out += "\\f"; break;
         case '\r': out += "\\r"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
         }
     }
+    out.append(text.substr(run, pos - run));
     out += '"';
+}
+
+template <class Integer>
+void write_integer(std::string& out, Integer value)
+{
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
 }
 
 enum class Layout { Indented, Compact };
@@ -80,15 +101,20 @@ void write_memo(std::string& out, const Memo& memo, Layout layout)
     key("completed");
     out += memo.completed ? "true" : "false";
     key("use_count");
-    out += std::to_string(memo.use_count);
+    write_integer(out, memo.use_count);
     key("pinned");
     out += memo.pinned ? "true" : "false";
     key("sort_order");
-    out += std::to_string(memo.sort_order);
+    write_integer(out, memo.sort_order);
+    // Timestamp texts hold nothing that needs an escape.
     key("created_at");
-    write_string(out, memo.created_at.to_rfc3339());
+    out += '"';
+    memo.created_at.append_rfc3339(out);
+    out += '"';
     key("updated_at");
-    write_string(out, memo.updated_at.to_rfc3339());
+    out += '"';
+    memo.updated_at.append_rfc3339(out);
+    out += '"';
     if (indented) out += "\n  ";
     out += '}';
 }
@@ -97,6 +123,12 @@ std::string write_list(const MemoList& memos, Layout layout)
 {
     if (memos.empty()) return "[]";
     std::string out = "[";
+    // One allocation for the whole text: the texts plus the members around them.
+    std::size_t estimate = 2;
+    for (const Memo& memo : memos) {
+        estimate += memo.id.size() + memo.title.size() + memo.content.size() + memo.color.size() + 320;
+    }
+    out.reserve(estimate);
     bool first = true;
     for (const Memo& memo : memos) {
         if (!first) out += ',';
@@ -409,6 +441,26 @@ private:
     std::optional<Fault> read_string_body(std::string& out)
     {
         for (;;) {
+            // Plain bytes and valid UTF-8 sequences are taken in one run; the
+            // loop below deals with the one byte that ends the run.
+            std::size_t run = m_pos;
+            while (run < m_text.size()) {
+                if (m_text.size() - run >= 8 && utf8::plain_ascii8(m_text.data() + run)) {
+                    run += 8;
+                    continue;
+                }
+                const auto b = static_cast<unsigned char>(m_text[run]);
+                if (b == '"' || b == '\\' || b < 0x20) break;
+                if (b < 0x80) {
+                    ++run;
+                    continue;
+                }
+                const auto d = utf8::decode(m_text, run);
+                if (!d.valid) break;
+                run += d.length;
+            }
+            out.append(m_text.substr(m_pos, run - m_pos));
+            m_pos = run;
             if (at_end()) return fault_here("EOF while parsing a string");
             const auto c = static_cast<unsigned char>(peek());
             if (c == '"') {

@@ -147,6 +147,13 @@ Result<Timestamp> Timestamp::parse_rfc3339(std::string_view text)
 
 std::string Timestamp::to_rfc3339() const
 {
+    std::string text;
+    append_rfc3339(text);
+    return text;
+}
+
+void Timestamp::append_rfc3339(std::string& text) const
+{
     std::int64_t days = seconds / 86400;
     std::int64_t rest = seconds % 86400;
     if (rest < 0) {
@@ -154,25 +161,46 @@ std::string Timestamp::to_rfc3339() const
         days -= 1;
     }
     const Civil date = civil_from_days(days);
-    char buffer[64];
-    int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02d",
-                               static_cast<long long>(date.year), date.month, date.day,
-                               static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
-                               static_cast<int>(rest % 60));
-    std::string text(buffer, static_cast<std::size_t>(length));
+    // Written digit by digit: every store write and reply formats two of these
+    // a memo, and a formatted print costs more than all the rest of a memo.
+    char buffer[48];
+    char* out = buffer;
+    auto digits = [&out](std::uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        out += width;
+    };
+    if (date.year >= 0 && date.year <= 9999) {
+        digits(static_cast<std::uint64_t>(date.year), 4);
+    } else {
+        // Outside what the reader accepts; written in full all the same.
+        out += std::snprintf(out, 12, "%04lld", static_cast<long long>(date.year));
+    }
+    *out++ = '-';
+    digits(date.month, 2);
+    *out++ = '-';
+    digits(date.day, 2);
+    *out++ = 'T';
+    digits(static_cast<std::uint64_t>(rest / 3600), 2);
+    *out++ = ':';
+    digits(static_cast<std::uint64_t>(rest / 60 % 60), 2);
+    *out++ = ':';
+    digits(static_cast<std::uint64_t>(rest % 60), 2);
     const std::uint32_t n = nanoseconds % 1'000'000'000u;
     if (n != 0) {
+        *out++ = '.';
         if (n % 1'000'000 == 0) {
-            length = std::snprintf(buffer, sizeof buffer, ".%03u", n / 1'000'000);
+            digits(n / 1'000'000, 3);
         } else if (n % 1'000 == 0) {
-            length = std::snprintf(buffer, sizeof buffer, ".%06u", n / 1'000);
+            digits(n / 1'000, 6);
         } else {
-            length = std::snprintf(buffer, sizeof buffer, ".%09u", n);
+            digits(n, 9);
         }
-        text.append(buffer, static_cast<std::size_t>(length));
     }
-    text += 'Z';
-    return text;
+    *out++ = 'Z';
+    text.append(buffer, out);
 }
 
 }  // namespace norvane

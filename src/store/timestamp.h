@@ -26,6 +26,9 @@ struct Timestamp {
     // "YYYY-MM-DDTHH:MM:SS[.fff|.ffffff|.fffffffff]Z": no fraction when the
     // nanoseconds are zero, else the shortest of 3, 6 or 9 digits that is exact.
     std::string to_rfc3339() const;
+
+    // Appends the same text to `out`, without a string of its own.
+    void append_rfc3339(std::string& out) const;
 };
 
 }  // namespace norvane

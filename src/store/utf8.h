@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,23 @@ inline Decoded decode(std::string_view text, std::size_t pos)
     }
     if (scalar < min || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return {0xFFFD, 1, false};
     return {scalar, length, true};
+}
+
+// True when none of the 8 bytes at `p` needs a JSON string's attention: all are
+// ASCII from U+0020 up and none is a quotation mark or a backslash. Lets the
+// writer and the reader pass over plain text a word at a time.
+inline bool plain_ascii8(const char* p)
+{
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t below_space = (v - ones * 0x20) & ~v & highs;
+    const std::uint64_t q = v ^ (ones * '"');
+    const std::uint64_t quote = (q - ones) & ~q & highs;
+    const std::uint64_t b = v ^ (ones * '\\');
+    const std::uint64_t backslash = (b - ones) & ~b & highs;
+    return ((v & highs) | below_space | quote | backslash) == 0;
 }
 
 // Appends the UTF-8 form of a scalar value.

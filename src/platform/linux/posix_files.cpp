@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <system_error>
 
@@ -25,6 +27,15 @@ bool is_valid_utf8(std::string_view text)
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
+        // Plain ASCII, the bulk of a store file, is passed over a word at a time.
+        if (n - i >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto b0 = static_cast<unsigned char>(text[i]);
         if (b0 < 0x80) {
             ++i;
