@@ -16,8 +16,13 @@ std::vector<std::string> g_arguments;
 
 }  // namespace
 
-void remember_executable(int argc, char** argv)
+void remember_executable(int argc, char** argv, const std::filesystem::path& executable)
 {
+    g_arguments.assign(argv, argv + argc);
+    if (!executable.empty()) {
+        g_executable = executable.string();
+        return;
+    }
     std::vector<char> buffer(4096);
     ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
     if (length > 0) {
@@ -25,7 +30,6 @@ void remember_executable(int argc, char** argv)
     } else if (argc > 0) {
         g_executable = argv[0];
     }
-    g_arguments.assign(argv, argv + argc);
 }
 
 void restart_program()

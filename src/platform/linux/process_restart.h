@@ -1,11 +1,14 @@
 #pragma once
 
+#include <filesystem>
+
 namespace norvane::platform {
 
-// Keeps the path of the running executable (from /proc/self/exe, read now,
-// before an update can replace the file) and the program's arguments for
-// restart_program. Call it first thing in main.
-void remember_executable(int argc, char** argv);
+// Keeps the program file to start again and the program's arguments for
+// restart_program: `executable` when given (the installed file, which may
+// differ from the running one), else /proc/self/exe read now, before an update
+// can replace the file. Call it first thing in main.
+void remember_executable(int argc, char** argv, const std::filesystem::path& executable = {});
 
 // Flushes the standard streams and replaces the process with a fresh start of
 // the remembered executable with the same arguments. Does not return: when

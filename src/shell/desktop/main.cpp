@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "platform/linux/process_restart.h"
 #include "shell/desktop/desktop_app.h"
 #include "shell/desktop/main_window.h"
+#include "shell/update/executable.h"
 #include "shell/update/http_updater.h"
 #include "store/memo_state.h"
 
@@ -49,7 +51,10 @@ bool automation_requested([[maybe_unused]] int argc, [[maybe_unused]] char** arg
 int main(int argc, char** argv)
 {
     using namespace norvane;
-    platform::remember_executable(argc, argv);
+    // An update replaces the installed file (an AppImage rather than its
+    // mounted contents); a restart starts that file.
+    Result<std::filesystem::path> installed = update::installed_executable_path();
+    platform::remember_executable(argc, argv, installed ? *installed : std::filesystem::path{});
     bool automation = automation_requested(argc, argv);
 
     // The application, with GTK's defaults; the command line is not GTK's to read.
