@@ -259,6 +259,9 @@ Result<Call> read_call(const std::string& line, json& id)
 int run_bridge(std::istream& in, std::ostream& out, std::unique_ptr<platform::Folders> folders,
                UpdaterFactory make_updater)
 {
+    // A tied output stream is flushed before every read, from the reading
+    // thread and outside the writer's lock, racing the workers' lines.
+    in.tie(nullptr);
     LineWriter writer(out);
     PendingReplies pending;
     MemoState state;

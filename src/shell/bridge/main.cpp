@@ -10,6 +10,7 @@
 int main()
 {
     std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     return norvane::bridge::run_bridge(std::cin, std::cout, norvane::platform::make_system_folders(),
                                        [] { return norvane::update::make_configured_updater(); });
 }

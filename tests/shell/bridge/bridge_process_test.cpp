@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -219,7 +220,9 @@ TEST_F(BridgeProcess, PendingUpdateCheckIsAnsweredBeforeTheHostExits)
                               "\n";
     BridgeRun run = run_bridge(m_home, input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
-    ASSERT_EQ(run.lines.size(), 2u);
+    std::string all;
+    for (const std::string& line : run.lines) all += line + "\n";
+    ASSERT_EQ(run.lines.size(), 2u) << all;
     bool saw_check = false;
     for (const std::string& line : run.lines) {
         json reply = json::parse(line);
@@ -233,6 +236,26 @@ TEST_F(BridgeProcess, PendingUpdateCheckIsAnsweredBeforeTheHostExits)
         }
     }
     EXPECT_TRUE(saw_check);
+}
+
+TEST_F(BridgeProcess, EveryCallIsAnsweredExactlyOnceWhileWorkersReply)
+{
+    // Replies from the worker pool race the reading thread's own replies.
+    std::string input;
+    for (int i = 0; i < 100; ++i) {
+        input += json{{"id", "check " + std::to_string(i)}, {"command", "manual_check_update"}}.dump() + "\n";
+        input += json{{"id", i}, {"command", "delete_memos"}, {"args", {{"ids", json::array()}}}}.dump() + "\n";
+    }
+    BridgeRun run = run_bridge(m_home, input);
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    std::map<std::string, int> answers;
+    for (const std::string& line : run.lines) {
+        ++answers[json::parse(line)["id"].dump()];
+    }
+    EXPECT_EQ(answers.size(), 200u);
+    for (const auto& [id, count] : answers) {
+        EXPECT_EQ(count, 1) << id;
+    }
 }
 
 TEST_F(BridgeProcess, ManyCallsGiveWholeLinesInOrder)
