@@ -13,10 +13,10 @@ namespace norvane {
 
 namespace {
 
-void write_string(std::string& out, std::string_view text)
+// The escaped text of a JSON string, without its quotation marks.
+void write_string_body(std::string& out, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
     // Bytes that need no escape are copied in runs; this loop carries every
     // store write and every reply, so it stays free of per-byte appends.
     std::size_t run = 0;
@@ -32,6 +32,10 @@ void write_string(std::string& out, std::string_view text)
             continue;
         }
         if (c >= 0x80) {
+            if (const std::size_t length = utf8::plain_three_byte(text, pos)) {
+                pos += length;
+                continue;
+            }
             const auto d = utf8::decode(text, pos);
             if (d.valid) {
                 pos += d.length;
@@ -64,7 +68,6 @@ void write_string(std::string& out, std::string_view text)
         }
     }
     out.append(text.substr(run, pos - run));
-    out += '"';
 }
 
 template <class Integer>
@@ -77,46 +80,67 @@ void write_integer(std::string& out, Integer value)
 
 enum class Layout { Indented, Compact };
 
+// What stands between the values of a memo object, in both layouts: each
+// piece is appended whole, since this runs for every member of every memo.
+struct MemberGlue {
+    std::string_view open, id, title, content, color, completed, use_count, pinned, sort_order, created_at,
+        updated_at;
+};
+
+constexpr MemberGlue k_indented_glue = {
+    "{\n    \"id\": \"",
+    "\",\n    \"title\": \"",
+    "\",\n    \"content\": \"",
+    "\",\n    \"color\": \"",
+    "\",\n    \"completed\": ",
+    ",\n    \"use_count\": ",
+    ",\n    \"pinned\": ",
+    ",\n    \"sort_order\": ",
+    ",\n    \"created_at\": \"",
+    "\",\n    \"updated_at\": \"",
+    "\"\n  }",
+};
+
+constexpr MemberGlue k_compact_glue = {
+    "{\"id\":\"",
+    "\",\"title\":\"",
+    "\",\"content\":\"",
+    "\",\"color\":\"",
+    "\",\"completed\":",
+    ",\"use_count\":",
+    ",\"pinned\":",
+    ",\"sort_order\":",
+    ",\"created_at\":\"",
+    "\",\"updated_at\":\"",
+    "\"}",
+};
+
 void write_memo(std::string& out, const Memo& memo, Layout layout)
 {
-    const bool indented = layout == Layout::Indented;
-    bool first = true;
-    auto key = [&](std::string_view name) {
-        if (!first) out += ',';
-        first = false;
-        if (indented) out += "\n    ";
-        out += '"';
-        out += name;
-        out += indented ? "\": " : "\":";
-    };
-    out += '{';
-    key("id");
-    write_string(out, memo.id);
-    key("title");
-    write_string(out, memo.title);
-    key("content");
-    write_string(out, memo.content);
-    key("color");
-    write_string(out, memo.color);
-    key("completed");
+    const MemberGlue& glue = layout == Layout::Indented ? k_indented_glue : k_compact_glue;
+    // The glue carries the quotation marks around the texts; timestamp texts
+    // hold nothing that needs an escape.
+    out += glue.open;
+    write_string_body(out, memo.id);
+    out += glue.id;
+    write_string_body(out, memo.title);
+    out += glue.title;
+    write_string_body(out, memo.content);
+    out += glue.content;
+    write_string_body(out, memo.color);
+    out += glue.color;
     out += memo.completed ? "true" : "false";
-    key("use_count");
+    out += glue.completed;
     write_integer(out, memo.use_count);
-    key("pinned");
+    out += glue.use_count;
     out += memo.pinned ? "true" : "false";
-    key("sort_order");
+    out += glue.pinned;
     write_integer(out, memo.sort_order);
-    // Timestamp texts hold nothing that needs an escape.
-    key("created_at");
-    out += '"';
+    out += glue.sort_order;
     memo.created_at.append_rfc3339(out);
-    out += '"';
-    key("updated_at");
-    out += '"';
+    out += glue.created_at;
     memo.updated_at.append_rfc3339(out);
-    out += '"';
-    if (indented) out += "\n  ";
-    out += '}';
+    out += glue.updated_at;
 }
 
 std::string write_list(const MemoList& memos, Layout layout)
@@ -356,7 +380,10 @@ private:
 
     std::optional<Fault> read_timestamp(Timestamp& out)
     {
-        std::string text;
+        // One buffer for every timestamp of the list: a fresh string each
+        // time would cost an allocation per member.
+        std::string& text = m_timestamp_text;
+        text.clear();
         if (auto f = expect_string(text, "an RFC 3339 date-time string")) return f;
         auto parsed = Timestamp::parse_rfc3339(text);
         if (!parsed) return fault_here("invalid date-time: " + parsed.error());
@@ -453,6 +480,10 @@ private:
                 if (b == '"' || b == '\\' || b < 0x20) break;
                 if (b < 0x80) {
                     ++run;
+                    continue;
+                }
+                if (const std::size_t length = utf8::plain_three_byte(m_text, run)) {
+                    run += length;
                     continue;
                 }
                 const auto d = utf8::decode(m_text, run);
@@ -641,6 +672,7 @@ private:
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    std::string m_timestamp_text;
 };
 
 // " at line L column C" for the position after `index` consumed bytes.

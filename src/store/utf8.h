@@ -60,6 +60,18 @@ inline bool plain_ascii8(const char* p)
     return ((v & highs) | below_space | quote | backslash) == 0;
 }
 
+// The length of the valid sequence at text[pos] when it is a three-byte one
+// that needs no range check (leads E1..EC and EE..EF, which hold Hangul and
+// most other scripts), else 0; the caller then decodes in full.
+inline std::size_t plain_three_byte(std::string_view text, std::size_t pos)
+{
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0xE1 || b0 == 0xED || b0 > 0xEF || text.size() - pos < 3) return 0;
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+    return ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) ? 3 : 0;
+}
+
 // Appends the UTF-8 form of a scalar value.
 inline void append(std::string& out, std::uint32_t scalar)
 {
