@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,17 +138,29 @@ double median(std::vector<double> samples)
     return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
-double time_ms(const std::function<void()>& run)
+double thread_cpu_ms()
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Wall time of one run; its CPU time on this thread goes to `cpu`.
+double time_ms(const std::function<void()>& run, std::vector<double>& cpu)
+{
+    const double cpu_start = thread_cpu_ms();
     const auto start = Clock::now();
     run();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    cpu.push_back(thread_cpu_ms() - cpu_start);
+    return wall;
 }
 
 struct Row {
     std::size_t memos;
     std::size_t file_bytes;
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpu_medians;
 };
 
 const std::vector<std::string> k_columns = {"bare write", "copy_memo_to_clipboard", "save_memo (edit)",
@@ -190,24 +203,28 @@ Row measure(std::size_t count, int repetitions)
     std::swap(backward[0], backward[backward.size() - 1]);
 
     std::map<std::string, std::vector<double>> samples;
+    std::map<std::string, std::vector<double>> cpu;
     for (int round = 0; round < repetitions; ++round) {
         // Interleaved, so drift in the disk's speed touches every column alike.
-        samples["bare write"].push_back(time_ms([&] { bare_write(folder, file_bytes); }));
+        samples["bare write"].push_back(time_ms([&] { bare_write(folder, file_bytes); }, cpu["bare write"]));
         samples["copy_memo_to_clipboard"].push_back(
-            time_ms([&] { call("copy_memo_to_clipboard", {{"id", middle.id}}); }));
+            time_ms([&] { call("copy_memo_to_clipboard", {{"id", middle.id}}); }, cpu["copy_memo_to_clipboard"]));
         const json payload = {{"id", middle.id},
                               {"title", middle.title + (round % 2 == 0 ? " (수정)" : "")},
                               {"content", middle.content},
                               {"color", middle.color}};
-        samples["save_memo (edit)"].push_back(time_ms([&] { call("save_memo", {{"payload", payload}}); }));
+        samples["save_memo (edit)"].push_back(
+            time_ms([&] { call("save_memo", {{"payload", payload}}); }, cpu["save_memo (edit)"]));
         samples["reorder_memos"].push_back(
-            time_ms([&] { call("reorder_memos", {{"orderIds", round % 2 == 0 ? backward : forward}}); }));
-        samples["load_memos"].push_back(time_ms([&] { call("load_memos", json::object()); }));
+            time_ms([&] { call("reorder_memos", {{"orderIds", round % 2 == 0 ? backward : forward}}); },
+                    cpu["reorder_memos"]));
+        samples["load_memos"].push_back(time_ms([&] { call("load_memos", json::object()); }, cpu["load_memos"]));
     }
     std::filesystem::remove_all(root);
 
-    Row row{count, file_bytes.size(), {}};
+    Row row{count, file_bytes.size(), {}, {}};
     for (const auto& [name, values] : samples) row.medians[name] = median(values);
+    for (const auto& [name, values] : cpu) row.cpu_medians[name] = median(values);
     return row;
 }
 
@@ -235,6 +252,13 @@ int main(int argc, char** argv)
             const double ratio = value / row.medians.at("bare write");
             std::printf(" %10.2f ms (%5.2fx)    |", value, ratio);
         }
+        std::printf("\n");
+    }
+    std::printf("\nCPU time of the calling thread, median ms (the rest of the wall time is waiting for the disk,\n"
+                "or for a processor on a busy machine)\n\n");
+    for (const std::string& column : k_columns) {
+        std::printf("| %-24s |", column.c_str());
+        for (const Row& row : rows) std::printf(" %10.2f ms              |", row.cpu_medians.at(column));
         std::printf("\n");
     }
     const Row& largest = rows.back();
