@@ -6,10 +6,13 @@
 // The host object is an in-page stand-in that answers `load_memos` from memory,
 // so only the page's work is measured. For each case it prints the median over
 // several runs of:
-//   work    from the action to the end of style and layout, forced at once
-//           (script, markup parsing, handler attachment, style, layout);
-//   frame   from the action to the next painted frame (rAF, then a task after
-//           it), which adds the wait for the frame's turn, up to one frame.
+//   script        the page's own handler: building the markup, replacing the
+//                 root's content, attaching handlers, restoring the focus;
+//   style+layout  the browser's style and layout of the new board, forced at once;
+//   work          the two together;
+//   frame         from the action to the next painted frame (rAF, then a task
+//                 after it), which adds the wait for the frame's turn.
+// A reference line gives the machine's own speed: bare markup of as many cards.
 // Targets: 1,000 memos within one frame (16 ms); 10,000 memos within 100 ms.
 
 import { chromium } from 'playwright-core';
@@ -57,13 +60,15 @@ function pageTimers() {
   }));
   window.__bench = {
     nextFrame,
+    // [script, style and layout] of one action, the layout forced at once.
     async work(action) {
       await nextFrame();
       const t0 = performance.now();
       action();
+      const t1 = performance.now();
       document.body.getBoundingClientRect();
       void document.querySelector('.memo-grid')?.offsetHeight;
-      return performance.now() - t0;
+      return [t1 - t0, performance.now() - t1];
     },
     async frame(action) {
       await nextFrame();
@@ -94,7 +99,7 @@ async function measure(browser, count) {
   const shown = await page.locator('.memo-card').count();
   if (shown !== count) throw new Error(`the board shows ${shown} cards, not ${count}`);
 
-  const runs = count >= 10000 ? 9 : 25;
+  const runs = count >= 10000 ? 5 : 21;
   // A full render: the selection-mode button rebuilds the whole board each time.
   const render = await page.evaluate(async (n) => {
     const click = () => document.querySelector('[data-action="toggle-selection-mode"]').click();
@@ -140,31 +145,56 @@ async function measure(browser, count) {
   }
   await context.close();
   if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+  const parts = (pairs) => [median(pairs.map((p) => p[0])), median(pairs.map((p) => p[1])),
+    median(pairs.map((p) => p[0] + p[1]))];
   return {
     count,
     runs,
-    renderWork: median(render.work),
-    renderFrame: median(render.frame),
-    keyWork: median(keystroke.work),
-    keyFrame: median(keystroke.frame),
+    render: [...parts(render.work), median(render.frame)],
+    key: [...parts(keystroke.work), median(keystroke.frame)],
     keyReal: median(real),
   };
+}
+
+// How fast this machine lays out plain markup: the same number of bare cards
+// (a heading and two lines each), no style sheet, no handlers.
+async function reference(browser, count) {
+  const page = await browser.newPage();
+  await page.setContent('<div id="root"></div>');
+  const times = await page.evaluate((n) => {
+    const html = Array.from({ length: n }, (_, i) =>
+      `<article><h3>memo ${i}</h3><p>first line ${i}</p><p>second line</p></article>`).join('');
+    const out = [];
+    for (let run = 0; run < 9; run++) {
+      const t0 = performance.now();
+      document.getElementById('root').innerHTML = html;
+      void document.body.offsetHeight;
+      out.push(performance.now() - t0);
+    }
+    return out;
+  }, count);
+  await page.close();
+  return median(times);
 }
 
 const browser = await chromium.launch(LAUNCH_OPTIONS);
 const rows = [];
 try {
-  for (const count of counts) rows.push(await measure(browser, count));
+  for (const count of counts) rows.push({ ...await measure(browser, count), reference: await reference(browser, count) });
 } finally {
   await browser.close();
 }
 
 const target = (count) => (count <= 1000 ? 16 : 100);
-const ms = (value) => value.toFixed(1).padStart(8);
-console.log('memos   runs  render work  render frame  key work  key frame  key (CDP)  target');
+const ms = (value) => value.toFixed(1).padStart(9);
+console.log('                       script  style+layout      work     frame   target');
 for (const r of rows) {
-  console.log(`${String(r.count).padStart(6)} ${String(r.runs).padStart(5)} ${ms(r.renderWork)} ms ${ms(r.renderFrame)} ms`
-    + ` ${ms(r.keyWork)}${ms(r.keyFrame)} ${ms(r.keyReal)}   ${target(r.count)} ms`);
+  const line = (name, [script, layout, work, frame]) => console.log(
+    `${String(r.count).padStart(6)} ${name.padEnd(10)}${ms(script)}${ms(layout)}     ${ms(work)}${ms(frame)}   ${target(r.count)} ms`);
+  line('render', r.render);
+  line('keystroke', r.key);
+  console.log(`${String(r.count).padStart(6)} keystroke through the browser protocol, round trip included: ${r.keyReal.toFixed(1)} ms`);
+  console.log(`${String(r.count).padStart(6)} reference: bare markup of as many cards, parse and layout: ${r.reference.toFixed(1)} ms`);
 }
-console.log('(medians in ms; "work" is to forced layout, "frame" to the next painted frame,'
-  + ' "key (CDP)" a keystroke sent through the browser protocol, round trip included)');
+console.log('Medians in ms over the runs. "work" = script + style and layout forced at once;'
+  + ' "frame" = from the action to the next painted frame.');

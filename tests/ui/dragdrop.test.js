@@ -84,3 +84,21 @@ test('pinned cards and selection mode refuse a drag', async (t) => {
   assert.deepEqual(board.commands('reorder_memos'), []);
   assert.ok(board.storeBytes().equals(before), 'the store file is unchanged');
 });
+
+test('with a search active a drop sends the whole unpinned order, hidden memos in their places', async (t) => {
+  const memos = memoList([
+    { title: 'Pinned', content: 'p', pinned: true },
+    ...['Alpha', 'Bravo', 'Charlie', 'Delta'].map((title) => ({ title, content: `${title} content` })),
+  ]);
+  const id = Object.fromEntries(memos.map((m) => [m.title, m.id]));
+  const board = await openBoard(t, { memos });
+  await board.page.locator('#memo-search').fill('l');
+  await eventually(async () => assert.deepEqual(await board.cardTitles(), ['Alpha', 'Charlie', 'Delta']));
+
+  await board.card('Alpha').dragTo(board.card('Delta'));
+  await eventually(async () => assert.equal(await board.flash().textContent(), '메모 순서를 변경했습니다.'));
+  assert.deepEqual(board.commands('reorder_memos').map((c) => c.args.orderIds),
+    [[id.Bravo, id.Charlie, id.Delta, id.Alpha]]);
+  assert.deepEqual(board.storeTitles(), ['Pinned', 'Bravo', 'Charlie', 'Delta', 'Alpha']);
+  assert.deepEqual(await board.cardTitles(), ['Charlie', 'Delta', 'Alpha']);
+});
