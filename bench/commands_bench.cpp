@@ -201,6 +201,10 @@ Row measure(std::size_t count, int repetitions)
     }
     json backward = forward;
     std::swap(backward[0], backward[backward.size() - 1]);
+    // Built here, so that copying ten thousand ids into an arguments object is
+    // not counted as the command's time.
+    const json forward_args = {{"orderIds", forward}};
+    const json backward_args = {{"orderIds", backward}};
 
     std::map<std::string, std::vector<double>> samples;
     std::map<std::string, std::vector<double>> cpu;
@@ -216,7 +220,7 @@ Row measure(std::size_t count, int repetitions)
         samples["save_memo (edit)"].push_back(
             time_ms([&] { call("save_memo", {{"payload", payload}}); }, cpu["save_memo (edit)"]));
         samples["reorder_memos"].push_back(
-            time_ms([&] { call("reorder_memos", {{"orderIds", round % 2 == 0 ? backward : forward}}); },
+            time_ms([&] { call("reorder_memos", round % 2 == 0 ? backward_args : forward_args); },
                     cpu["reorder_memos"]));
         samples["load_memos"].push_back(time_ms([&] { call("load_memos", json::object()); }, cpu["load_memos"]));
     }
