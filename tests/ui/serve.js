@@ -6,7 +6,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-export const uiRoot = path.join(repoRoot, 'ui');
+// NORVANE_UI_ROOT serves another copy of the page (for trying a change to it).
+export const uiRoot = path.resolve(process.env.NORVANE_UI_ROOT || path.join(repoRoot, 'ui'));
 export const origin = 'http://norvane.localhost';
 
 const CONTENT_TYPES = {
