@@ -320,6 +320,9 @@ function escapeRegExp(text) {
 //   rewriteReply   (command, value) => value, applied to successful replies on their way to the page
 //   waitForBoard   wait for the first render (default true)
 export async function openBoard(t, options = {}) {
+  if (!fs.existsSync(bridgePath)) {
+    throw new Error(`no headless bridge at ${bridgePath}: build the target norvane-bridge or set NORVANE_BRIDGE`);
+  }
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'norvane-ui-'));
   if (options.memos) {
     fs.mkdirSync(path.dirname(storePathFor(home)), { recursive: true });
@@ -339,6 +342,13 @@ export async function openBoard(t, options = {}) {
     fs.rmSync(home, { recursive: true, force: true });
   });
   await routeUi(context);
+  // Every story also checks that the page threw nothing uncaught.
+  let board = null;
+  t.after(() => {
+    if (board?.pageErrors.length) {
+      throw new Error(`uncaught errors in the page: ${board.pageErrors.map((e) => e.message).join('; ')}`);
+    }
+  });
   await context.exposeBinding('__norvaneInvoke', async (_source, command, args) => {
     const answer = await bridge.call(command, args);
     if (options.rewriteReply && Object.prototype.hasOwnProperty.call(answer, 'ok')) {
@@ -352,7 +362,7 @@ export async function openBoard(t, options = {}) {
     rejectOnResized: options.rejectOnResized ?? null,
   });
   const page = await context.newPage();
-  const board = new Board({ page, context, bridge, home });
+  board = new Board({ page, context, bridge, home });
   if (options.clock) await page.clock.install();
   await page.goto(`${origin}/index.html`);
   if (options.waitForBoard ?? true) await board.waitForFirstRender();
