@@ -124,6 +124,19 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
     return wanted ? FALSE : TRUE;
 }
 
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    // A crashed page process would leave the window blank for good; load the
+    // page again (the memo list is in the store, the view state in local
+    // storage), but not in a loop when it keeps crashing at once.
+    static gint64 last_reload = 0;
+    gint64 now = g_get_monotonic_time();
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && now - last_reload > 10 * G_USEC_PER_SEC) {
+        last_reload = now;
+        webkit_web_view_load_uri(view, k_start_page);
+    }
+}
+
 void on_view_close(WebKitWebView*, gpointer window)
 {
     gtk_widget_destroy(GTK_WIDGET(window));
@@ -173,6 +186,7 @@ Result<MainWindow*> MainWindow::create(CommandHandler handler, WindowOptions opt
     g_signal_connect(self->m_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(self->m_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(self->m_view, "size-allocate", G_CALLBACK(on_size_allocate), self);
+    g_signal_connect(self->m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
 
     self->m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_widget_set_name(GTK_WIDGET(self->m_window), "main");

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { boardTitles, storeText, threeMemos } from './fixtures.js';
-import { CONTROL, WindowSession, makeHome, removeHome, storeFile, waitFor } from './window_driver.js';
+import { CONTROL, WindowSession, makeHome, programProcesses, removeHome, storeFile, waitFor } from './window_driver.js';
 
 const run = promisify(execFile);
 const pageRoot = path.resolve(import.meta.dirname, '../../../ui');
@@ -229,4 +229,47 @@ describe('a store file that cannot be read', () => {
       }
     });
   }
+});
+
+describe('a page process that dies', () => {
+  // WebKitWebDriver ends its session when the page crashes, so the board that
+  // comes back is checked on the screen: the same picture as before the crash.
+  const screen = async (file) => {
+    await run('import', ['-window', 'root', file]);
+    return file;
+  };
+  const differingPixels = async (a, b) => {
+    const result = await run('compare', ['-fuzz', '5%', '-metric', 'AE', a, b, 'null:']).catch((error) => error);
+    return Number(result.stderr);
+  };
+
+  test('is replaced, and the window shows the board again', async () => {
+    const home = await makeHome(storeText(threeMemos));
+    const session = await openBoard(home);
+    let program;
+    try {
+      await session.run('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));');
+      await new Promise((done) => setTimeout(done, 500));
+      const before = await screen(path.join(home, 'before.png'));
+      const processes = await programProcesses(session);
+      program = processes.program;
+      assert.equal(processes.pages.length, 1, 'one page process');
+      process.kill(processes.pages[0], 'SIGKILL');
+
+      await waitFor(async () => {
+        const now = await programProcesses(session);
+        return now.pages.length === 1 && now.pages[0] !== processes.pages[0];
+      }, 'a new page process');
+      // Under 1% of the screen may differ (antialiasing); an empty page differs in most of it.
+      await waitFor(async () => {
+        const differing = await differingPixels(before, await screen(path.join(home, 'after.png')));
+        if (differing >= 1600 * 1200 * 0.01) throw new Error(`${differing} pixels differ`);
+        return true;
+      }, 'the board on the screen again', 20000);
+    } finally {
+      if (program) process.kill(program, 'SIGTERM');
+      await session.close().catch(() => {});
+      await removeHome(home);
+    }
+  });
 });

@@ -89,6 +89,7 @@ export class WindowSession {
     const url = route.startsWith('/session/') || route === '/session' ? `${this.base}${route}` : `${this.base}/session/${this.id}${route}`;
     const response = await fetch(url, {
       method,
+      signal: AbortSignal.timeout(60000),
       headers: body === undefined ? {} : { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
     });
@@ -158,3 +159,23 @@ export class WindowSession {
 }
 
 export const CONTROL = '\uE009';
+
+// The pids of the program that the driver started and of its page processes.
+export async function programProcesses(session) {
+  const { readdir, readFile } = await import('node:fs/promises');
+  const table = [];
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      table.push({ pid: Number(entry), name, ppid });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  const program = table.find((p) => p.ppid === session.driver.pid && p.name.startsWith('norvane'));
+  const pages = table.filter((p) => program && p.ppid === program.pid && p.name.startsWith('WebKitWebProces'));
+  return { program: program?.pid, pages: pages.map((p) => p.pid) };
+}
