@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,10 +44,11 @@ inline Decoded decode(std::string_view text, std::size_t pos)
     return {scalar, length, true};
 }
 
-// True when none of the 8 bytes at `p` needs a JSON string's attention: all are
-// ASCII from U+0020 up and none is a quotation mark or a backslash. Lets the
-// writer and the reader pass over plain text a word at a time.
-inline bool plain_ascii8(const char* p)
+// A mask with the high bit set in every one of the 8 bytes at `p` that needs a
+// JSON string's attention (below U+0020, a quotation mark, a backslash, or a
+// byte of a multi-byte sequence). Bits above the lowest set one may be false
+// alarms, so only the lowest is to be trusted.
+inline std::uint64_t attention_mask8(const char* p)
 {
     std::uint64_t v = 0;
     std::memcpy(&v, p, sizeof v);
@@ -57,7 +59,15 @@ inline bool plain_ascii8(const char* p)
     const std::uint64_t quote = (q - ones) & ~q & highs;
     const std::uint64_t b = v ^ (ones * '\\');
     const std::uint64_t backslash = (b - ones) & ~b & highs;
-    return ((v & highs) | below_space | quote | backslash) == 0;
+    return (v & highs) | below_space | quote | backslash;
+}
+
+// True when none of the 8 bytes at `p` needs a JSON string's attention: all are
+// ASCII from U+0020 up and none is a quotation mark or a backslash. Lets the
+// writer and the reader pass over plain text a word at a time.
+inline bool plain_ascii8(const char* p)
+{
+    return attention_mask8(p) == 0;
 }
 
 // The length of the valid sequence at text[pos] when it is a three-byte one
@@ -70,6 +80,47 @@ inline std::size_t plain_three_byte(std::string_view text, std::size_t pos)
     const auto b1 = static_cast<unsigned char>(text[pos + 1]);
     const auto b2 = static_cast<unsigned char>(text[pos + 2]);
     return ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) ? 3 : 0;
+}
+
+// The end of the run that starts at text[pos] and holds only bytes a JSON
+// string carries as they are: ASCII from U+0020 up other than the quotation
+// mark and the backslash, and valid UTF-8 sequences. The byte at the returned
+// position (when it is not the end) is one of the others. Plain text is passed
+// over a word at a time, since every store read and write goes through here.
+inline std::size_t plain_run(std::string_view text, std::size_t pos)
+{
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    while (pos < size) {
+        if (size - pos >= 8) {
+            const std::uint64_t mask = attention_mask8(data + pos);
+            if (mask == 0) {
+                pos += 8;
+                continue;
+            }
+            // Little-endian: the lowest set bit marks the first such byte.
+            if constexpr (std::endian::native == std::endian::little) {
+                pos += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+            }
+        }
+        const auto b = static_cast<unsigned char>(data[pos]);
+        if (b < 0x80) {
+            if (b < 0x20 || b == '"' || b == '\\') return pos;
+            ++pos;
+            continue;
+        }
+        // A run of multi-byte sequences, as in Hangul text, is taken in one go.
+        do {
+            std::size_t length = plain_three_byte(text, pos);
+            if (length == 0) {
+                const Decoded d = decode(text, pos);
+                if (!d.valid) return pos;
+                length = d.length;
+            }
+            pos += length;
+        } while (pos < size && static_cast<unsigned char>(data[pos]) >= 0x80);
+    }
+    return pos;
 }
 
 // Appends the UTF-8 form of a scalar value.
