@@ -331,14 +331,11 @@ private:
                 if (at_end()) return fault_here("EOF while parsing an object");
                 if (peek() != '"') return fault_at_next("key must be a string");
                 ++m_pos;
-                std::string key;
-                if (auto f = read_string_body(key)) return f;
-                std::optional<std::size_t> field;
-                for (std::size_t i = 0; i < k_field_names.size(); ++i) {
-                    if (k_field_names[i] == key) field = i;
-                }
+                std::string_view key;
+                if (auto f = read_key(key)) return f;
+                const std::optional<std::size_t> field = field_of(key);
                 if (field) {
-                    if (seen[*field]) return fault_here("duplicate field `" + key + "`");
+                    if (seen[*field]) return fault_here("duplicate field `" + std::string(key) + "`");
                     seen[*field] = true;
                 }
                 skip_white_space();
@@ -368,6 +365,31 @@ private:
             const auto i = static_cast<std::size_t>(required);
             if (!seen[i]) return fault_here("missing field `" + std::string(k_field_names[i]) + "`");
         }
+        return std::nullopt;
+    }
+
+    static std::optional<std::size_t> field_of(std::string_view key)
+    {
+        for (std::size_t i = 0; i < k_field_names.size(); ++i) {
+            if (k_field_names[i] == key) return i;
+        }
+        return std::nullopt;
+    }
+
+    // Reads a key after its opening quote. A key without escapes is seen in
+    // place; one with escapes is read into m_key_text.
+    std::optional<Fault> read_key(std::string_view& key)
+    {
+        const std::size_t start = m_pos;
+        const std::size_t run = utf8::plain_run(m_text, m_pos);
+        if (run < m_text.size() && m_text[run] == '"') {
+            key = m_text.substr(start, run - start);
+            m_pos = run + 1;
+            return std::nullopt;
+        }
+        m_key_text.clear();
+        if (auto f = read_string_body(m_key_text)) return f;
+        key = m_key_text;
         return std::nullopt;
     }
 
@@ -414,9 +436,18 @@ private:
     {
         // One buffer for every timestamp of the list: a fresh string each
         // time would cost an allocation per member.
-        std::string& text = m_timestamp_text;
-        text.clear();
-        if (auto f = expect_string(text, "an RFC 3339 date-time string")) return f;
+        std::string_view text;
+        skip_white_space();
+        const std::size_t run = at_end() || peek() != '"' ? m_pos : utf8::plain_run(m_text, m_pos + 1);
+        if (run > m_pos && run < m_text.size() && m_text[run] == '"') {
+            // A date-time without escapes is read in place.
+            text = m_text.substr(m_pos + 1, run - m_pos - 1);
+            m_pos = run + 1;
+        } else {
+            m_timestamp_text.clear();
+            if (auto f = expect_string(m_timestamp_text, "an RFC 3339 date-time string")) return f;
+            text = m_timestamp_text;
+        }
         auto parsed = Timestamp::parse_rfc3339(text);
         if (!parsed) return fault_here("invalid date-time: " + parsed.error());
         out = *parsed;
@@ -427,6 +458,18 @@ private:
     {
         skip_white_space();
         if (at_end()) return fault_here("EOF while parsing a value");
+        // The literals themselves are taken at once; anything else goes the
+        // long way, which names what it found.
+        if (m_text.compare(m_pos, 4, "true") == 0) {
+            m_pos += 4;
+            out = true;
+            return std::nullopt;
+        }
+        if (m_text.compare(m_pos, 5, "false") == 0) {
+            m_pos += 5;
+            out = false;
+            return std::nullopt;
+        }
         Unexpected what;
         const std::size_t start = m_pos;
         if (auto f = skip_value(what, 2)) return f;
@@ -459,8 +502,31 @@ private:
         return token.find_first_of(".eE") == std::string_view::npos;
     }
 
+    // Takes a plain integer (digits without a leading zero, optionally after a
+    // minus sign when `sign` allows it, and not followed by a fraction or an
+    // exponent) that fits `out`; false leaves the position alone for the
+    // long way, which finds the same value or names the fault.
+    template <class Integer>
+    bool take_plain_integer(Integer& out, bool sign)
+    {
+        skip_white_space();
+        std::size_t end = m_pos;
+        if (sign && end < m_text.size() && m_text[end] == '-') ++end;
+        const std::size_t digits = end;
+        while (end < m_text.size() && m_text[end] >= '0' && m_text[end] <= '9') ++end;
+        if (end == digits || (m_text[digits] == '0' && end - digits > 1)) return false;
+        if (end < m_text.size() && (m_text[end] == '.' || m_text[end] == 'e' || m_text[end] == 'E')) return false;
+        Integer value = 0;
+        const auto [stop, error] = std::from_chars(m_text.data() + m_pos, m_text.data() + end, value);
+        if (error != std::errc() || stop != m_text.data() + end) return false;
+        out = value;
+        m_pos = end;
+        return true;
+    }
+
     std::optional<Fault> read_unsigned(std::uint64_t& out)
     {
+        if (take_plain_integer(out, false)) return std::nullopt;
         std::string_view token;
         Unexpected what;
         if (auto f = read_number_token(token, what)) return f;
@@ -483,6 +549,7 @@ private:
 
     std::optional<Fault> read_signed(std::int64_t& out)
     {
+        if (take_plain_integer(out, true)) return std::nullopt;
         std::string_view token;
         Unexpected what;
         if (auto f = read_number_token(token, what)) return f;
@@ -501,27 +568,8 @@ private:
     {
         for (;;) {
             // Plain bytes and valid UTF-8 sequences are taken in one run; the
-            // loop below deals with the one byte that ends the run.
-            std::size_t run = m_pos;
-            while (run < m_text.size()) {
-                if (m_text.size() - run >= 8 && utf8::plain_ascii8(m_text.data() + run)) {
-                    run += 8;
-                    continue;
-                }
-                const auto b = static_cast<unsigned char>(m_text[run]);
-                if (b == '"' || b == '\\' || b < 0x20) break;
-                if (b < 0x80) {
-                    ++run;
-                    continue;
-                }
-                if (const std::size_t length = utf8::plain_three_byte(m_text, run)) {
-                    run += length;
-                    continue;
-                }
-                const auto d = utf8::decode(m_text, run);
-                if (!d.valid) break;
-                run += d.length;
-            }
+            // code below deals with the one byte that ends the run.
+            const std::size_t run = utf8::plain_run(m_text, m_pos);
             out.append(m_text.substr(m_pos, run - m_pos));
             m_pos = run;
             if (at_end()) return fault_here("EOF while parsing a string");
@@ -705,6 +753,7 @@ private:
     std::string_view m_text;
     std::size_t m_pos = 0;
     std::string m_timestamp_text;
+    std::string m_key_text;
 };
 
 // " at line L column C" for the position after `index` consumed bytes.
