@@ -35,6 +35,51 @@ test('typing in the search field survives the re-render', async (t) => {
     document.activeElement.selectionStart]), ['memo-search', 'ap', 1]);
 });
 
+test('Hangul composed in the search field arrives whole and filters the board', async (t) => {
+  const memos = memoList([{ title: '회의 메모', content: '안건' }, { title: 'Groceries', content: 'milk' }]);
+  const board = await openBoard(t, { memos });
+  const { page } = board;
+  await page.locator('#memo-search').click();
+  const ime = await page.context().newCDPSession(page);
+  // An input method shows each syllable while building it, then commits it;
+  // a render in between would replace the field and break the syllable.
+  for (const [steps, syllable] of [[['ㅁ', '메'], '메'], [['ㅁ', '모'], '모']]) {
+    for (const text of steps) {
+      await ime.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    }
+    await ime.send('Input.insertText', { text: syllable });
+  }
+  await eventually(async () => assert.deepEqual(await board.cardTitles(), ['회의 메모']));
+  assert.deepEqual(await page.evaluate(() => [document.activeElement?.id, document.activeElement?.value,
+    document.activeElement?.selectionStart]), ['memo-search', '메모', 2]);
+  assert.equal(await board.countText().textContent(), '전체 메모 1개');
+});
+
+test('the board keeps its place when it is drawn anew', async (t) => {
+  // Titles of one to four lines, so cards out of view cannot be guessed at one height.
+  const memos = memoList(Array.from({ length: 90 }, (_, i) => ({
+    title: `memo ${i} ${'long words in the title '.repeat(i % 4 * 3)}`,
+    content: i % 3 ? `line ${i}\nsecond line` : '',
+  })));
+  const board = await openBoard(t, { memos });
+  const { page } = board;
+  // The first card reaching into the board's view and where its top stands.
+  const place = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(() => {
+    const view = document.querySelector('.memo-board');
+    const top = view.getBoundingClientRect().top;
+    const card = [...document.querySelectorAll('.memo-card')].find((c) => c.getBoundingClientRect().bottom > top);
+    resolve([card.querySelector('.memo-title').textContent, Math.round(card.offsetTop - view.scrollTop)]);
+  }))));
+  for (const scrollTop of [2300, 5100]) {
+    await page.locator('.memo-board').evaluate((view, y) => { view.scrollTop = y; }, scrollTop);
+    const before = await place();
+    await page.locator('[data-action="toggle-selection-mode"]').click();
+    await eventually(async () => assert.deepEqual(await place(), before, 'after entering selection mode'));
+    await page.locator('.selection-bar [data-action="toggle-selection-mode"]').click();
+    await eventually(async () => assert.deepEqual(await place(), before, 'after leaving it'));
+  }
+});
+
 test('an empty board invites the first memo', async (t) => {
   const board = await openBoard(t);
   const { page } = board;

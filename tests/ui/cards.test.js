@@ -71,6 +71,28 @@ test('a long press of 1500 ms enters selection mode without copying', async (t) 
   assert.deepEqual(board.commands('copy_memo_to_clipboard'), []);
 });
 
+test('after a long press the next click on that card unselects it', async (t) => {
+  const board = await openBoard(t, { memos: abc(), clock: true });
+  const { page } = board;
+  await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
+
+  await pressOn(board, 'Alpha');
+  await page.clock.runFor(1500);
+  await eventually(async () => assert.equal(await board.flash().textContent(), '선택 모드로 전환했습니다.'));
+  await page.mouse.up();
+  await board.settle();
+  assert.equal(await selectionCount(page), '1개 선택');
+
+  // The mark that swallows the click of the long press itself must not swallow
+  // this separate click.
+  await board.card('Alpha').click();
+  await board.settle();
+  assert.equal(await page.locator('.selection-bar').count(), 0, 'unselecting the only card leaves selection mode');
+  assert.equal(await page.locator('.memo-card.is-selected').count(), 0);
+  assert.deepEqual(board.clipboard(), []);
+  assert.deepEqual(board.commands('copy_memo_to_clipboard'), []);
+});
+
 test('a release after 1400 ms is an ordinary click and copies', async (t) => {
   const board = await openBoard(t, { memos: abc(), clock: true });
   const { page } = board;

@@ -20,7 +20,10 @@ export const LONG_PRESS_MS = 1500;
 
 // Escapes a text for markup, attribute values included; the ampersand goes first.
 export function escapeHtml(value) {
-  return String(value ?? '')
+  const text = String(value ?? '');
+  // Most texts hold none of the five characters; they are returned as they are.
+  if (!/[&<>"']/.test(text)) return text;
+  return text
     .replaceAll('&', '&amp;')
     .replaceAll('<', '&lt;')
     .replaceAll('>', '&gt;')
@@ -155,9 +158,11 @@ export const PALETTE = [
 ];
 export const DEFAULT_COLOR = 'amber';
 
+const PALETTE_BY_ID = new Map(PALETTE.map((entry) => [entry.id, entry]));
+
 // The palette entry of a colour id; amber for an id outside the palette.
 export function colorFor(id) {
-  return PALETTE.find((entry) => entry.id === id) ?? PALETTE[0];
+  return PALETTE_BY_ID.get(id) ?? PALETTE[0];
 }
 
 // ---------------------------------------------------------------------------
@@ -181,6 +186,8 @@ let selectionMode = false;
 let undoOrder = null;
 const longPressTimers = new Map();
 let longPressCardId = null;
+// Keeps the board's place after a render until the user scrolls (see restoreBoardScroll).
+let boardKeeper = null;
 
 function findMemo(id) {
   return memos.find((memo) => memo.id === id);
@@ -247,8 +254,7 @@ const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입니다. [
 function render() {
   // Step 1: what must survive the rebuild (focused field with its caret, board scroll).
   const focus = focusedField();
-  const board = appRoot.querySelector('.memo-board');
-  const boardScroll = board ? board.scrollTop : 0;
+  const scroll = boardScrollAnchor();
 
   // Step 2.
   document.documentElement.style.setProperty('--memo-title-size', `${fontSize}px`);
@@ -259,24 +265,82 @@ function render() {
 
   // Step 4.
   appRoot.innerHTML = `<main class="shell">${heroMarkup()}${statusMarkup(countText(memos.length, visible.length))}<section class="memo-board"><section class="memo-grid">${visible.map(cardMarkup).join('')}</section></section>${bottomBarMarkup()}${editorOpen ? editorMarkup(editingMemo) : ''}</main>`;
-  // Setting a scroll position forces a layout; skip it when there is none to keep.
-  if (boardScroll > 0) appRoot.querySelector('.memo-board').scrollTop = boardScroll;
+  const [hero, , board, bottomBar, backdrop] = appRoot.firstElementChild.children;
+  restoreBoardScroll(board, scroll, visible);
 
   // Step 5.
-  attachHandlers();
+  attachHandlers({ hero, board, bottomBar, backdrop }, visible);
 
   // Step 6: the editor's content field takes the focus whenever the dialog is
-  // shown; otherwise a focused search field keeps focus and caret.
+  // shown; otherwise a focused search field keeps focus and caret. The
+  // selection is set before the focus: a field without the focus only keeps
+  // it, and the focus then shows it, so no layout is forced here.
   if (editorOpen) {
     const field = document.getElementById('memo-editor');
-    field.focus({ preventScroll: true });
     if (focus?.id === 'memo-editor') restoreSelection(field, focus);
     else field.setSelectionRange(field.value.length, field.value.length);
+    field.focus({ preventScroll: true });
   } else if (focus?.id === 'memo-search') {
     const field = document.getElementById('memo-search');
-    field.focus({ preventScroll: true });
     restoreSelection(field, focus);
+    field.focus({ preventScroll: true });
   }
+}
+
+// Where the board is scrolled to, read before the rebuild while the layout is
+// still valid: the first card reaching into view and how far its top stands
+// from the view's top. Cards out of view have only estimated heights after a
+// rebuild, so the position is kept by that card rather than by the pixel
+// offset alone. Null when the board is at its top.
+function boardScrollAnchor() {
+  const board = appRoot.firstElementChild?.children[2];
+  if (!board || board.scrollTop <= 0) return null;
+  const top = board.scrollTop;
+  const grid = board.firstElementChild;
+  const cards = grid.children;
+  const origin = grid.offsetTop;
+  // Cards stand in rows in list order, so their bottoms never decrease.
+  let low = 0;
+  let high = cards.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    const card = cards[middle];
+    if (card.offsetTop - origin + card.offsetHeight <= top) low = middle + 1;
+    else high = middle;
+  }
+  if (low === cards.length) return { top, id: null, offset: 0 };
+  return { top, id: cards[low].dataset.id, offset: cards[low].offsetTop - origin - top };
+}
+
+// Scrolls the new board back to the anchor card, or to the old offset when the
+// card is no longer shown; this forces the one layout of the render. Cards that
+// come near the view get their real heights only as the next frame is drawn,
+// which moves the anchor card when cards above it differ from their estimate:
+// until the board is scrolled by other means, each change of the grid's size
+// puts the card back (before the frame is painted).
+function restoreBoardScroll(board, anchor, visible) {
+  boardKeeper?.disconnect();
+  boardKeeper = null;
+  if (!anchor) return;
+  const index = anchor.id === null ? -1 : visible.findIndex((memo) => memo.id === anchor.id);
+  const grid = board.firstElementChild;
+  const card = index < 0 ? null : grid.children[index];
+  if (!card) {
+    board.scrollTop = anchor.top;
+    return;
+  }
+  let placed = 0;
+  const align = () => {
+    board.scrollTop = card.offsetTop - grid.offsetTop - anchor.offset;
+    placed = board.scrollTop;
+  };
+  align();
+  const keeper = new ResizeObserver(() => {
+    if (board.scrollTop === placed) align();
+    else keeper.disconnect();
+  });
+  keeper.observe(grid);
+  boardKeeper = keeper;
 }
 
 function focusedField() {
@@ -350,84 +414,90 @@ function editorMarkup(editingMemo) {
   return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2>${editingMemo ? '메모 수정' : '새 메모 작성'}</h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요." value="${escapeHtml(draftTitle)}" style="--memo-accent: ${accent};"><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatches}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요." style="--memo-accent: ${accent};">\n${escapeHtml(draftContent)}</textarea></div><div class="editor-actions"><p class="editor-hint">좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.${copies}</p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
 }
 
-function attachHandlers() {
-  const on = (selector, type, handler) => {
-    for (const element of appRoot.querySelectorAll(selector)) element.addEventListener(type, handler);
+// Attaches the element handlers. Each lookup is kept to the part of the page
+// that holds its elements, and the cards' own events are taken on the grid
+// (one listener for all cards, in the cards' place on the event's path).
+function attachHandlers({ hero, board, bottomBar, backdrop }, visible) {
+  const on = (scope, selector, type, handler) => {
+    for (const element of scope.querySelectorAll(selector)) element.addEventListener(type, handler);
   };
 
   // A render replaces the field, which would break a syllable being composed by
   // an input method (Hangul): while composing, only the text is kept, and the
   // board follows when the composition ends.
-  on('#memo-search', 'input', (event) => {
+  const search = document.getElementById('memo-search');
+  search.addEventListener('input', (event) => {
     searchText = event.currentTarget.value;
     if (!event.isComposing) render();
   });
-  on('#memo-search', 'compositionend', (event) => {
+  search.addEventListener('compositionend', (event) => {
     searchText = event.currentTarget.value;
     render();
   });
 
   // Editor (opening, closing, saving, the draft).
-  on('[data-action="create"]', 'click', openNewEditor);
-  on('[data-action="close-editor"]', 'click', (event) => {
-    // A click inside the dialog bubbles up to the backdrop; only a click on the
-    // backdrop itself or on the close button closes.
-    if (event.target === event.currentTarget) closeEditor();
-  });
-  on('[data-action="save-editor"]', 'click', () => saveEditor(true));
-  on('#memo-title', 'input', (event) => {
-    draftTitle = event.currentTarget.value;
-  });
-  on('#memo-editor', 'input', (event) => {
-    draftContent = event.currentTarget.value;
-  });
-  on('[data-action="pick-draft-color"]', 'click', (event) => {
-    draftColor = event.currentTarget.dataset.color;
-    render();
-  });
-  on('#memo-title, #memo-editor', 'keydown', handleEditorKeyDown);
-
-  // Cards.
-  for (const card of appRoot.querySelectorAll('.memo-card')) {
-    card.addEventListener('click', handleCardClick);
-    card.addEventListener('contextmenu', handleCardContextMenu);
-    card.addEventListener('mousedown', handleCardMouseDown);
-    card.addEventListener('mouseup', handleCardPressEnd);
-    card.addEventListener('mouseleave', handleCardPressEnd);
-    card.addEventListener('dragstart', handleCardDragStart);
-    card.addEventListener('dragend', handleCardDragEnd);
-    card.addEventListener('dragover', handleCardDragOver);
+  on(hero, '[data-action="create"]', 'click', openNewEditor);
+  if (backdrop) {
+    const closeOnOwnClick = (event) => {
+      // A click inside the dialog bubbles up to the backdrop; only a click on the
+      // backdrop itself or on the close button closes.
+      if (event.target === event.currentTarget) closeEditor();
+    };
+    backdrop.addEventListener('click', closeOnOwnClick);
+    on(backdrop, '[data-action="close-editor"]', 'click', closeOnOwnClick);
+    on(backdrop, '[data-action="save-editor"]', 'click', () => saveEditor(true));
+    const titleField = document.getElementById('memo-title');
+    const contentField = document.getElementById('memo-editor');
+    titleField.addEventListener('input', (event) => {
+      draftTitle = event.currentTarget.value;
+    });
+    contentField.addEventListener('input', (event) => {
+      draftContent = event.currentTarget.value;
+    });
+    on(backdrop, '[data-action="pick-draft-color"]', 'click', (event) => {
+      draftColor = event.currentTarget.dataset.color;
+      render();
+    });
+    titleField.addEventListener('keydown', handleEditorKeyDown);
+    contentField.addEventListener('keydown', handleEditorKeyDown);
   }
-  const grid = appRoot.querySelector('.memo-grid');
+
+  // Cards, and the grid's drop target.
+  const grid = board.firstElementChild;
+  grid.addEventListener('click', handleGridClick);
+  grid.addEventListener('contextmenu', handleGridContextMenu);
+  grid.addEventListener('mousedown', handleGridMouseDown);
+  grid.addEventListener('mouseup', handleGridMouseUp);
+  grid.addEventListener('mouseout', handleGridMouseOut);
+  grid.addEventListener('dragstart', handleGridDragStart);
   grid.addEventListener('dragenter', handleGridDragOver);
   grid.addEventListener('dragover', handleGridDragOver);
   grid.addEventListener('dragleave', handleGridDragLeave);
   grid.addEventListener('drop', handleGridDrop);
 
-  // Card menus: a click anywhere in a menu stays out of its card.
-  const stop = (handler) => (event) => {
-    event.stopPropagation();
-    handler(event.currentTarget);
-  };
-  on('[data-action="toggle-menu"]', 'click', stop((button) => {
-    const id = button.dataset.id;
-    openMenuId = openMenuId === id ? null : id;
-    render();
-  }));
-  on('[data-action="toggle-pin"]', 'click', stop((button) => togglePin(button.dataset.id)));
-  on('[data-action="pick-color"]', 'click', stop((button) => changeColor(button.dataset.id, button.dataset.color)));
-  on('[data-action="delete-one"]', 'click', stop((button) => deleteMemos([button.dataset.id])));
-  on('[data-menu-root="true"]', 'click', (event) => event.stopPropagation());
+  // The open card menu: a click anywhere in it stays out of its card.
+  const menuIndex = openMenuId === null ? -1 : visible.findIndex((memo) => memo.id === openMenuId);
+  const menu = menuIndex < 0 ? null : grid.children[menuIndex].querySelector('[data-menu-root="true"]');
+  if (menu) {
+    const stop = (handler) => (event) => {
+      event.stopPropagation();
+      handler(event.currentTarget);
+    };
+    on(menu, '[data-action="toggle-pin"]', 'click', stop((button) => togglePin(button.dataset.id)));
+    on(menu, '[data-action="pick-color"]', 'click', stop((button) => changeColor(button.dataset.id, button.dataset.color)));
+    on(menu, '[data-action="delete-one"]', 'click', stop((button) => deleteMemos([button.dataset.id])));
+    menu.addEventListener('click', (event) => event.stopPropagation());
+  }
 
   // Bottom bar.
-  on('[data-action="toggle-selection-mode"]', 'click', toggleSelectionMode);
-  on('[data-action="move-selected-up"]', 'click', () => moveSelected('up'));
-  on('[data-action="move-selected-down"]', 'click', () => moveSelected('down'));
-  on('[data-action="clear-selection"]', 'click', () => {
+  on(bottomBar, '[data-action="toggle-selection-mode"]', 'click', toggleSelectionMode);
+  on(bottomBar, '[data-action="move-selected-up"]', 'click', () => moveSelected('up'));
+  on(bottomBar, '[data-action="move-selected-down"]', 'click', () => moveSelected('down'));
+  on(bottomBar, '[data-action="clear-selection"]', 'click', () => {
     selectedIds.clear();
     render();
   });
-  on('[data-action="delete-selected"]', 'click', () => deleteMemos([...selectedIds]));
+  on(bottomBar, '[data-action="delete-selected"]', 'click', () => deleteMemos([...selectedIds]));
 }
 
 // ---------------------------------------------------------------------------
@@ -605,8 +675,58 @@ function handleEditorKeyDown(event) {
 // ---------------------------------------------------------------------------
 // Handlers: cards, selection, long press, drag and drop
 
-function handleCardClick(event) {
-  const id = event.currentTarget.dataset.id;
+// The element an event happened on (a text node's parent for a text node).
+function eventElement(event) {
+  return event.target instanceof Element ? event.target : event.target?.parentElement ?? null;
+}
+
+// The card an event on the grid happened in, or null.
+function eventCard(event) {
+  return eventElement(event)?.closest('.memo-card') ?? null;
+}
+
+// A card's menu button opens and closes its menu, and its click goes no further
+// (neither to the card nor to the document); any other click is the card's.
+function handleGridClick(event) {
+  const toggle = eventElement(event)?.closest('[data-action="toggle-menu"]');
+  if (toggle) {
+    event.stopPropagation();
+    openMenuId = openMenuId === toggle.dataset.id ? null : toggle.dataset.id;
+    render();
+    return;
+  }
+  const card = eventCard(event);
+  if (card) handleCardClick(card);
+}
+
+function handleGridContextMenu(event) {
+  const card = eventCard(event);
+  if (card) handleCardContextMenu(event, card);
+}
+
+function handleGridMouseDown(event) {
+  const card = eventCard(event);
+  if (card) handleCardMouseDown(event, card);
+}
+
+function handleGridMouseUp(event) {
+  const card = eventCard(event);
+  if (card) cancelLongPress(card.dataset.id);
+}
+
+// The pointer leaving a card (for a move between its own parts the card stays).
+function handleGridMouseOut(event) {
+  const card = eventCard(event);
+  if (card && !card.contains(event.relatedTarget)) cancelLongPress(card.dataset.id);
+}
+
+function handleGridDragStart(event) {
+  const card = eventCard(event);
+  if (card) handleCardDragStart(event, card);
+}
+
+function handleCardClick(card) {
+  const id = card.dataset.id;
   if (longPressCardId === id) {
     longPressCardId = null;
     return;
@@ -615,27 +735,23 @@ function handleCardClick(event) {
   else copyMemo(id);
 }
 
-function handleCardContextMenu(event) {
+function handleCardContextMenu(event, card) {
   event.preventDefault();
   openMenuId = null;
-  openEditorFor(event.currentTarget.dataset.id);
+  openEditorFor(card.dataset.id);
   render();
 }
 
-function handleCardMouseDown(event) {
+function handleCardMouseDown(event, card) {
   if (event.button !== 0) return;
   // The release of a long press may bring no click at all (the pressed element
   // was replaced by the render), so a mark left over from an earlier press must
   // not swallow this press's click.
   longPressCardId = null;
   if (selectionMode) return;
-  const id = event.currentTarget.dataset.id;
+  const id = card.dataset.id;
   cancelLongPress(id);
   longPressTimers.set(id, setTimeout(() => fireLongPress(id), LONG_PRESS_MS));
-}
-
-function handleCardPressEnd(event) {
-  cancelLongPress(event.currentTarget.dataset.id);
 }
 
 function cancelLongPress(id) {
@@ -669,8 +785,7 @@ function toggleSelectionMode() {
   render();
 }
 
-function handleCardDragStart(event) {
-  const card = event.currentTarget;
+function handleCardDragStart(event, card) {
   const id = card.dataset.id;
   const memo = findMemo(id);
   if (!memo || memo.pinned || selectedIds.size > 0 || selectionMode) {
@@ -685,6 +800,9 @@ function handleCardDragStart(event) {
   event.dataTransfer.setDragImage(card, 20, 20);
   cancelLongPress(id);
   card.classList.add('is-dragging');
+  // The end is heard on the card itself: a render during the drag takes the
+  // card out of the page, and its dragend would no longer reach the grid.
+  card.addEventListener('dragend', handleCardDragEnd, { once: true });
 }
 
 function handleCardDragEnd(event) {
@@ -700,8 +818,8 @@ function isDropTarget(id) {
   return Boolean(memo) && !memo.pinned;
 }
 
-function handleCardDragOver(event) {
-  const id = event.currentTarget.dataset.id;
+function handleCardDragOver(event, card) {
+  const id = card.dataset.id;
   if (!isDropTarget(id)) return;
   event.preventDefault();
   dragOverId = id;
@@ -717,12 +835,14 @@ function markDropTarget(card) {
   card?.classList.add('is-drag-over');
 }
 
-// Entering a card marks it at once; dragover keeps the mark on the card under the pointer.
+// Entering a card marks it at once; dragover keeps the mark on the card under the
+// pointer. A dragover in a card is the card's first (it records the card).
 function handleGridDragOver(event) {
+  const card = eventCard(event);
+  if (event.type === 'dragover' && card) handleCardDragOver(event, card);
   if (dragSourceId === null) return;
   event.preventDefault();
   event.dataTransfer.dropEffect = 'move';
-  const card = event.target.closest('.memo-card');
   markDropTarget(card && isDropTarget(card.dataset.id) ? card : null);
 }
 
