@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace norvane {
 
@@ -69,6 +70,12 @@ bool expect(std::string_view text, std::size_t& pos, char c)
     ++pos;
     return true;
 }
+
+// "00" to "99", for writing two digits at once.
+constexpr char k_digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // The range the four-digit year of the written form can show.
 constexpr std::int64_t k_min_seconds = -62167219200;  // 0000-01-01T00:00:00Z
@@ -161,42 +168,52 @@ void Timestamp::append_rfc3339(std::string& text) const
         days -= 1;
     }
     const Civil date = civil_from_days(days);
-    // Written digit by digit: every store write and reply formats two of these
-    // a memo, and a formatted print costs more than all the rest of a memo.
+    // Written two digits at a time from a table: every store write and reply
+    // formats two of these a memo, and a formatted print costs more than all
+    // the rest of a memo.
     char buffer[48];
     char* out = buffer;
-    auto digits = [&out](std::uint64_t value, int width) {
-        for (int i = width - 1; i >= 0; --i) {
-            out[i] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-        out += width;
+    auto pair = [&out](std::uint32_t value) {  // value < 100
+        std::memcpy(out, k_digit_pairs + 2 * value, 2);
+        out += 2;
     };
     if (date.year >= 0 && date.year <= 9999) {
-        digits(static_cast<std::uint64_t>(date.year), 4);
+        const auto year = static_cast<std::uint32_t>(date.year);
+        pair(year / 100);
+        pair(year % 100);
     } else {
         // Outside what the reader accepts; written in full all the same.
         out += std::snprintf(out, 12, "%04lld", static_cast<long long>(date.year));
     }
     *out++ = '-';
-    digits(date.month, 2);
+    pair(date.month);
     *out++ = '-';
-    digits(date.day, 2);
+    pair(date.day);
     *out++ = 'T';
-    digits(static_cast<std::uint64_t>(rest / 3600), 2);
+    const auto seconds_of_day = static_cast<std::uint32_t>(rest);
+    pair(seconds_of_day / 3600);
     *out++ = ':';
-    digits(static_cast<std::uint64_t>(rest / 60 % 60), 2);
+    pair(seconds_of_day / 60 % 60);
     *out++ = ':';
-    digits(static_cast<std::uint64_t>(rest % 60), 2);
+    pair(seconds_of_day % 60);
     const std::uint32_t n = nanoseconds % 1'000'000'000u;
     if (n != 0) {
         *out++ = '.';
         if (n % 1'000'000 == 0) {
-            digits(n / 1'000'000, 3);
+            const std::uint32_t millis = n / 1'000'000;
+            *out++ = static_cast<char>('0' + millis / 100);
+            pair(millis % 100);
         } else if (n % 1'000 == 0) {
-            digits(n / 1'000, 6);
+            const std::uint32_t micros = n / 1'000;
+            pair(micros / 10'000);
+            pair(micros / 100 % 100);
+            pair(micros % 100);
         } else {
-            digits(n, 9);
+            *out++ = static_cast<char>('0' + n / 100'000'000);
+            pair(n / 1'000'000 % 100);
+            pair(n / 10'000 % 100);
+            pair(n / 100 % 100);
+            pair(n % 100);
         }
     }
     *out++ = 'Z';
