@@ -1,11 +1,16 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace norvane::utf8 {
 
@@ -44,83 +49,126 @@ inline Decoded decode(std::string_view text, std::size_t pos)
     return {scalar, length, true};
 }
 
-// A mask with the high bit set in every one of the 8 bytes at `p` that needs a
-// JSON string's attention (below U+0020, a quotation mark, a backslash, or a
-// byte of a multi-byte sequence). Bits above the lowest set one may be false
-// alarms, so only the lowest is to be trusted.
-inline std::uint64_t attention_mask8(const char* p)
+namespace detail {
+
+// Byte classes for a JSON string's plain run: what a byte may be inside a
+// well-formed UTF-8 sequence, plus the ASCII bytes that end a run.
+enum : std::uint8_t {
+    k_plain,        // U+0020..U+007F other than '"' and '\\'
+    k_special,      // '"', '\\' and U+0000..U+001F
+    k_tail_80_8f,   // continuation bytes, in three ranges
+    k_tail_90_9f,
+    k_tail_a0_bf,
+    k_lead2,        // C2..DF
+    k_lead_e0,      // E0: second byte A0..BF
+    k_lead3,        // E1..EC, EE..EF
+    k_lead_ed,      // ED: second byte 80..9F (no surrogates)
+    k_lead_f0,      // F0: second byte 90..BF
+    k_lead4,        // F1..F3
+    k_lead_f4,      // F4: second byte 80..8F (up to U+10FFFF)
+    k_never,        // C0, C1, F5..FF
+    k_class_count
+};
+
+constexpr std::array<std::uint8_t, 256> make_byte_classes()
 {
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, sizeof v);
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    const std::uint64_t below_space = (v - ones * 0x20) & ~v & highs;
-    const std::uint64_t q = v ^ (ones * '"');
-    const std::uint64_t quote = (q - ones) & ~q & highs;
-    const std::uint64_t b = v ^ (ones * '\\');
-    const std::uint64_t backslash = (b - ones) & ~b & highs;
-    return (v & highs) | below_space | quote | backslash;
+    std::array<std::uint8_t, 256> classes {};
+    for (unsigned b = 0; b < 256; ++b) {
+        std::uint8_t c = k_never;
+        if (b < 0x20 || b == '"' || b == '\\') c = k_special;
+        else if (b < 0x80) c = k_plain;
+        else if (b < 0x90) c = k_tail_80_8f;
+        else if (b < 0xA0) c = k_tail_90_9f;
+        else if (b < 0xC0) c = k_tail_a0_bf;
+        else if (b < 0xC2) c = k_never;
+        else if (b < 0xE0) c = k_lead2;
+        else if (b == 0xE0) c = k_lead_e0;
+        else if (b == 0xED) c = k_lead_ed;
+        else if (b < 0xF0) c = k_lead3;
+        else if (b == 0xF0) c = k_lead_f0;
+        else if (b < 0xF4) c = k_lead4;
+        else if (b == 0xF4) c = k_lead_f4;
+        classes[b] = c;
+    }
+    return classes;
 }
 
-// True when none of the 8 bytes at `p` needs a JSON string's attention: all are
-// ASCII from U+0020 up and none is a quotation mark or a backslash. Lets the
-// writer and the reader pass over plain text a word at a time.
-inline bool plain_ascii8(const char* p)
+inline constexpr std::array<std::uint8_t, 256> k_byte_classes = make_byte_classes();
+
+// States: between sequences, 1 to 3 continuation bytes still due, the four
+// leads that narrow their second byte, and the end of the run.
+enum : std::uint8_t { s_between, s_one, s_two, s_three, s_after_e0, s_after_ed, s_after_f0, s_after_f4, s_end,
+                      s_count };
+
+constexpr std::array<std::array<std::uint8_t, k_class_count>, s_count> make_transitions()
 {
-    return attention_mask8(p) == 0;
+    std::array<std::array<std::uint8_t, k_class_count>, s_count> next {};
+    for (auto& row : next) row.fill(s_end);
+    next[s_between][k_plain] = s_between;
+    next[s_between][k_lead2] = s_one;
+    next[s_between][k_lead_e0] = s_after_e0;
+    next[s_between][k_lead3] = s_two;
+    next[s_between][k_lead_ed] = s_after_ed;
+    next[s_between][k_lead_f0] = s_after_f0;
+    next[s_between][k_lead4] = s_three;
+    next[s_between][k_lead_f4] = s_after_f4;
+    for (std::uint8_t tail : {k_tail_80_8f, k_tail_90_9f, k_tail_a0_bf}) {
+        next[s_one][tail] = s_between;
+        next[s_two][tail] = s_one;
+        next[s_three][tail] = s_two;
+    }
+    next[s_after_e0][k_tail_a0_bf] = s_one;
+    next[s_after_ed][k_tail_80_8f] = s_one;
+    next[s_after_ed][k_tail_90_9f] = s_one;
+    next[s_after_f0][k_tail_90_9f] = s_two;
+    next[s_after_f0][k_tail_a0_bf] = s_two;
+    next[s_after_f4][k_tail_80_8f] = s_two;
+    return next;
 }
 
-// The length of the valid sequence at text[pos] when it is a three-byte one
-// that needs no range check (leads E1..EC and EE..EF, which hold Hangul and
-// most other scripts), else 0; the caller then decodes in full.
-inline std::size_t plain_three_byte(std::string_view text, std::size_t pos)
-{
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0xE1 || b0 == 0xED || b0 > 0xEF || text.size() - pos < 3) return 0;
-    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
-    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
-    return ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) ? 3 : 0;
-}
+inline constexpr auto k_transitions = make_transitions();
+
+}  // namespace detail
 
 // The end of the run that starts at text[pos] and holds only bytes a JSON
 // string carries as they are: ASCII from U+0020 up other than the quotation
-// mark and the backslash, and valid UTF-8 sequences. The byte at the returned
-// position (when it is not the end) is one of the others. Plain text is passed
-// over a word at a time, since every store read and write goes through here.
+// mark and the backslash, and valid UTF-8 sequences (as `decode` takes them).
+// The byte at the returned position, when it is not the end, is one of the
+// others or the lead of an invalid or cut-off sequence. Every store read and
+// write goes through here: plain ASCII is passed over sixteen bytes at a
+// time, and other bytes go through a table without a branch per sequence.
 inline std::size_t plain_run(std::string_view text, std::size_t pos)
 {
     const char* const data = text.data();
     const std::size_t size = text.size();
+    std::uint8_t state = detail::s_between;
+    std::size_t boundary = pos;  // the end of the last whole sequence
     while (pos < size) {
-        if (size - pos >= 8) {
-            const std::uint64_t mask = attention_mask8(data + pos);
-            if (mask == 0) {
-                pos += 8;
+#if defined(__SSE2__)
+        if (state == detail::s_between && size - pos >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+            // A signed compare counts the bytes from 0x80 up as below U+0020 too.
+            const __m128i flagged = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                                 _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                                              _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))));
+            const auto attention = static_cast<unsigned>(_mm_movemask_epi8(flagged));
+            if (attention == 0) {
+                pos += 16;
+                boundary = pos;
                 continue;
             }
-            // Little-endian: the lowest set bit marks the first such byte.
-            if constexpr (std::endian::native == std::endian::little) {
-                pos += static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-            }
+            pos += static_cast<std::size_t>(std::countr_zero(attention));
+            boundary = pos;
         }
-        const auto b = static_cast<unsigned char>(data[pos]);
-        if (b < 0x80) {
-            if (b < 0x20 || b == '"' || b == '\\') return pos;
-            ++pos;
-            continue;
+#endif
+        const std::size_t block_end = size - pos > 16 ? pos + 16 : size;
+        for (; pos < block_end; ++pos) {
+            state = detail::k_transitions[state][detail::k_byte_classes[static_cast<unsigned char>(data[pos])]];
+            boundary = state == detail::s_between ? pos + 1 : boundary;
+            if (state == detail::s_end) return boundary;
         }
-        // A run of multi-byte sequences, as in Hangul text, is taken in one go.
-        do {
-            std::size_t length = plain_three_byte(text, pos);
-            if (length == 0) {
-                const Decoded d = decode(text, pos);
-                if (!d.valid) return pos;
-                length = d.length;
-            }
-            pos += length;
-        } while (pos < size && static_cast<unsigned char>(data[pos]) >= 0x80);
     }
-    return pos;
+    return boundary;
 }
 
 // Appends the UTF-8 form of a scalar value.
