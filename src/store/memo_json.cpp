@@ -22,6 +22,9 @@ constexpr std::size_t k_escape_growth = 6;
 // them, two timestamps, two integers, two booleans and what separates memos.
 constexpr std::size_t k_memo_frame_bound = 512;
 
+// How many memos ahead the writer asks for texts to be brought into the cache.
+[[maybe_unused]] constexpr std::size_t k_prefetch_distance = 4;
+
 // The escaped text of a JSON string, without its quotation marks, written at
 // `out`, which has room for k_escape_growth bytes for every byte of `text`;
 // returns the end of what was written.
@@ -185,6 +188,16 @@ std::string write_memos(const Memo* memos, std::size_t count, bool as_list)
     stamp.reserve(64);
     std::size_t used = 0;
     for (std::size_t i = 0; i < count; ++i) {
+#if defined(__GNUC__)
+        // The texts of a list that was copied lie all over the heap; asking
+        // for those of a later memo now hides most of the wait for memory.
+        if (i + k_prefetch_distance < count) {
+            const Memo& later = memos[i + k_prefetch_distance];
+            __builtin_prefetch(later.id.data());
+            __builtin_prefetch(later.title.data());
+            __builtin_prefetch(later.content.data());
+        }
+#endif
         const std::size_t room = used + memo_bound(memos[i]);
         if (out.size() < room) out.resize(room);
         char* p = out.data() + used;

@@ -93,8 +93,6 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes()
     return classes;
 }
 
-inline constexpr std::array<std::uint8_t, 256> k_byte_classes = make_byte_classes();
-
 // States: between sequences, 1 to 3 continuation bytes still due, the four
 // leads that narrow their second byte, and the end of the run.
 enum : std::uint8_t { s_between, s_one, s_two, s_three, s_after_e0, s_after_ed, s_after_f0, s_after_f4, s_end,
@@ -126,7 +124,20 @@ constexpr std::array<std::array<std::uint8_t, k_class_count>, s_count> make_tran
     return next;
 }
 
-inline constexpr auto k_transitions = make_transitions();
+// The next state for each state and byte, in one table, so that each byte
+// costs one dependent load.
+constexpr std::array<std::array<std::uint8_t, 256>, s_count> make_byte_transitions()
+{
+    constexpr auto classes = make_byte_classes();
+    constexpr auto next = make_transitions();
+    std::array<std::array<std::uint8_t, 256>, s_count> table {};
+    for (std::size_t state = 0; state < s_count; ++state) {
+        for (std::size_t b = 0; b < 256; ++b) table[state][b] = next[state][classes[b]];
+    }
+    return table;
+}
+
+inline constexpr auto k_byte_transitions = make_byte_transitions();
 
 }  // namespace detail
 
@@ -163,7 +174,7 @@ inline std::size_t plain_run(std::string_view text, std::size_t pos)
 #endif
         const std::size_t block_end = size - pos > 16 ? pos + 16 : size;
         for (; pos < block_end; ++pos) {
-            state = detail::k_transitions[state][detail::k_byte_classes[static_cast<unsigned char>(data[pos])]];
+            state = detail::k_byte_transitions[state][static_cast<unsigned char>(data[pos])];
             boundary = state == detail::s_between ? pos + 1 : boundary;
             if (state == detail::s_end) return boundary;
         }
