@@ -218,3 +218,31 @@ test('narrow windows stack the bottom bar at 980 px and use one column at 720 px
     if (width === 721) assert.ok(got.columns > 1, `several columns at 721 px, got ${got.columns}`);
   }
 });
+
+test('a Korean title wraps between words, and a word longer than the card still breaks to fit', async (t) => {
+  const words = ['회의록', '정리하기', '다음주', '월요일까지', '팀장님께', '보고드릴', '내용입니다'];
+  const long = '가나다라마바사아자차카타파하'.repeat(4);
+  const memos = memoList([{ title: [...words, ...words].join(' '), content: 'a' }, { title: long, content: 'b' }]);
+  const board = await openBoard(t, { memos });
+  // The number of lines each word of a title stands on, and whether the title overflows its card.
+  const lines = (title) => board.card(title).locator('.memo-title').evaluate((heading) => {
+    const text = heading.firstChild;
+    const spans = [];
+    let start = 0;
+    for (const word of text.data.split(' ')) {
+      const range = document.createRange();
+      range.setStart(text, start);
+      range.setEnd(text, start + word.length);
+      spans.push(new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size);
+      start += word.length + 1;
+    }
+    return { spans, overflows: heading.scrollWidth > heading.clientWidth };
+  });
+  const wrapped = await lines([...words, ...words].join(' '));
+  assert.ok(wrapped.spans.length === 14 && wrapped.spans.every((n) => n === 1), `each word on one line: ${wrapped.spans}`);
+  const heading = board.card([...words, ...words].join(' ')).locator('.memo-title');
+  assert.ok((await heading.boundingBox()).height > 40, 'the title takes more than one line');
+  const broken = await lines(long);
+  assert.ok(broken.spans[0] > 1, 'the long word is broken over lines');
+  assert.equal(broken.overflows, false);
+});
