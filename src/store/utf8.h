@@ -147,7 +147,8 @@ inline constexpr auto k_byte_transitions = make_byte_transitions();
 // The byte at the returned position, when it is not the end, is one of the
 // others or the lead of an invalid or cut-off sequence. Every store read and
 // write goes through here: plain ASCII is passed over sixteen bytes at a
-// time, and other bytes go through a table without a branch per sequence.
+// time, three-byte sequences that need no range check (Hangul among them) are
+// taken whole, and other bytes go through a table, one byte at a time.
 inline std::size_t plain_run(std::string_view text, std::size_t pos)
 {
     const char* const data = text.data();
@@ -173,9 +174,18 @@ inline std::size_t plain_run(std::string_view text, std::size_t pos)
         }
 #endif
         const std::size_t block_end = size - pos > 16 ? pos + 16 : size;
-        for (; pos < block_end; ++pos) {
-            state = detail::k_byte_transitions[state][static_cast<unsigned char>(data[pos])];
-            boundary = state == detail::s_between ? pos + 1 : boundary;
+        while (pos < block_end) {
+            const auto b0 = static_cast<unsigned char>(data[pos]);
+            if (state == detail::s_between && b0 >= 0xE1 && b0 != 0xED && b0 <= 0xEF && size - pos >= 3 &&
+                (static_cast<unsigned char>(data[pos + 1]) & 0xC0) == 0x80 &&
+                (static_cast<unsigned char>(data[pos + 2]) & 0xC0) == 0x80) {
+                pos += 3;
+                boundary = pos;
+                continue;
+            }
+            state = detail::k_byte_transitions[state][b0];
+            ++pos;
+            boundary = state == detail::s_between ? pos : boundary;
             if (state == detail::s_end) return boundary;
         }
     }
