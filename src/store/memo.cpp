@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "store/utf8.h"
+#include "platform/utf8.h"
 
 namespace norvane {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "store/utf8.h"
+#include "platform/utf8.h"
 
 namespace norvane {
 

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/utf8.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -20,49 +22,6 @@ namespace {
 std::string os_error_text(int error)
 {
     return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
-
-bool is_valid_utf8(std::string_view text)
-{
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        // Plain ASCII, the bulk of a store file, is passed over a word at a time.
-        if (n - i >= 8) {
-            std::uint64_t word = 0;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        std::uint32_t min = 0;
-        std::uint32_t cp = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2, min = 0x80, cp = b0 & 0x1Fu;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3, min = 0x800, cp = b0 & 0x0Fu;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4, min = 0x10000, cp = b0 & 0x07u;
-        } else {
-            return false;
-        }
-        if (n - i < len) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(text[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (b & 0x3Fu);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
 }
 
 // Closes a descriptor on every path out of a function.
@@ -185,7 +144,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path)
         if (n == 0) break;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    if (!is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+    if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
     return text;
 }
 

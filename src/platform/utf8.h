@@ -192,6 +192,18 @@ inline std::size_t plain_run(std::string_view text, std::size_t pos)
     return boundary;
 }
 
+// Whether the whole text is well-formed UTF-8 (no overlongs, surrogates or
+// values past U+10FFFF).
+inline bool is_valid(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded decoded = decode(text, pos);
+        if (!decoded.valid) return false;
+        pos += decoded.length;
+    }
+    return true;
+}
+
 // Appends the UTF-8 form of a scalar value.
 inline void append(std::string& out, std::uint32_t scalar)
 {
