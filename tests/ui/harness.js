@@ -64,12 +64,12 @@ export function storeText(memos) {
 }
 
 // Memos in the given order: pinned ones numbered among themselves, the others likewise.
-export function memoList(specs) {
+export function memoList(entries) {
   let pinned = 0;
   let unpinned = 0;
-  return specs.map((spec) => {
-    const sort_order = spec.sort_order ?? (spec.pinned ? pinned++ : unpinned++);
-    return memo({ ...spec, sort_order });
+  return entries.map((fields) => {
+    const sort_order = fields.sort_order ?? (fields.pinned ? pinned++ : unpinned++);
+    return memo({ ...fields, sort_order });
   });
 }
 
