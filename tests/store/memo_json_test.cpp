@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace norvane {
 namespace {
 
@@ -224,6 +226,105 @@ TEST(MemoJson, ReaderFaultsNameTheFirstFaultAndWhereItIs)
         auto read = parse_memo_list(c.text);
         ASSERT_FALSE(read.has_value());
         EXPECT_EQ(read.error(), c.want);
+    }
+}
+
+// The reader passes plain bytes sixteen at a time and looks at the rest one
+// at a time, so a fault must be found alike wherever it sits against a block:
+// strings of 15, 16 and 17 bytes carry each bad sequence at each position, in
+// each place where the reader takes a string.
+struct BadBytes {
+    const char* name;
+    std::string bytes;
+    std::string description;
+    std::size_t column_after;  // the fault's column counts this many bytes of the sequence
+};
+
+// The end of the plain run from `pos`, one sequence at a time.
+std::size_t plain_run_one_by_one(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size()) {
+        const auto c = static_cast<unsigned char>(text[pos]);
+        if (c < 0x20 || c == '"' || c == '\\') return pos;
+        const utf8::Decoded d = utf8::decode(text, pos);
+        if (!d.valid) return pos;
+        pos += d.length;
+    }
+    return pos;
+}
+
+TEST(MemoJson, StringFaultsAtBlockEdges)
+{
+    const std::string invalid_code_point = "invalid unicode code point";
+    const std::vector<BadBytes> bad = {
+        {"control byte", "\x01", "control character (\\u0000-\\u001F) found while parsing a string", 1},
+        {"byte that starts nothing", "\xff", invalid_code_point, 1},
+        {"lone continuation", "\x80", invalid_code_point, 1},
+        {"cut two-byte lead", "\xc3", invalid_code_point, 1},
+        {"cut three-byte sequence", "\xe2\x82", invalid_code_point, 1},
+        {"overlong two bytes", "\xc0\x80", invalid_code_point, 1},
+        {"overlong three bytes", "\xe0\x80\x80", invalid_code_point, 1},
+        {"surrogate", "\xed\xa0\x80", invalid_code_point, 1},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", invalid_code_point, 1},
+        {"bad escape", "\\x", "invalid escape", 2},
+    };
+    // Where a string is read: a text member, a key, a date-time read in place,
+    // and a value skipped under an unknown key.
+    struct Place {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Place> places = {
+        {"text member", R"([{"id":")", R"("}])"},
+        {"key", R"([{")", R"(":1}])"},
+        {"date-time", R"([{"created_at":")", R"("}])"},
+        {"skipped value", R"([{"extra":[")", R"("]}])"},
+    };
+    for (std::size_t length : {15u, 16u, 17u}) {
+        for (std::size_t pos = 0; pos < length; ++pos) {
+            for (const BadBytes& b : bad) {
+                // A sequence cut by the end of the string is still bad at its
+                // first byte; an escape cut in half is another fault.
+                if (b.bytes[0] == '\\' && b.bytes.size() > length - pos) continue;
+                std::string body(length, 'a');
+                body.replace(pos, std::min(b.bytes.size(), length - pos), b.bytes.substr(0, length - pos));
+                for (const Place& place : places) {
+                    SCOPED_TRACE(std::string(b.name) + " at " + std::to_string(pos) + " of " +
+                                 std::to_string(length) + " in a " + place.name);
+                    const std::string text = place.before + body + place.after;
+                    auto read = parse_memo_list(text);
+                    ASSERT_FALSE(read.has_value());
+                    EXPECT_EQ(read.error(), b.description + " at line 1 column " +
+                                                std::to_string(place.before.size() + pos + b.column_after));
+                }
+                for (std::size_t start = 0; start < 3 && start <= pos; ++start) {
+                    EXPECT_EQ(utf8::plain_run(body, start), plain_run_one_by_one(body, start))
+                        << b.name << " at " << pos << " of " << length << " from " << start;
+                }
+            }
+        }
+    }
+}
+
+TEST(MemoJson, SequencesAcrossBlockEdgesReadWhole)
+{
+    const std::vector<std::string> sequences = {"\xc3\xa9", "\xed\x95\x9c", "\xe0\xa0\x80", "\xed\x9f\xbf",
+                                                "\xf0\x9f\x98\x80", "\xf4\x8f\xbf\xbf"};
+    for (std::size_t length : {15u, 16u, 17u}) {
+        for (std::size_t pos = 0; pos < length; ++pos) {
+            for (const std::string& sequence : sequences) {
+                if (sequence.size() > length - pos) continue;
+                std::string body(length, 'a');
+                body.replace(pos, sequence.size(), sequence);
+                SCOPED_TRACE(testing::PrintToString(sequence) + " at " + std::to_string(pos) + " of " +
+                             std::to_string(length));
+                EXPECT_EQ(utf8::plain_run(body, 0), body.size());
+                auto read = parse_memo_list("[" + memo_object({{"id", "\"" + body + "\""}, {body, "0"}}) + "]");
+                ASSERT_TRUE(read.has_value()) << read.error();
+                EXPECT_EQ((*read)[0].id, body);
+            }
+        }
     }
 }
 

@@ -1,12 +1,17 @@
-// libFuzzer target for the store-file reader. Any text must either be refused
-// with a positioned fault or read into a list whose written forms read back
-// to the same list; the sanitizers catch memory and undefined-behaviour faults.
+// libFuzzer target for the store-file reader and writer. Any text must either
+// be refused with a positioned fault or read into a list whose written forms
+// read back to the same list. The same bytes, cut into a memo's texts whether
+// they are UTF-8 or not, must be written as text that reads back, each stray
+// byte as U+FFFD. The sanitizers catch memory and undefined-behaviour faults.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
 #include "store/memo_json.h"
 
 namespace {
@@ -17,12 +22,58 @@ namespace {
     std::abort();
 }
 
+// `text` with each byte that starts no valid sequence replaced by U+FFFD.
+std::string repaired(std::string_view text)
+{
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const norvane::utf8::Decoded d = norvane::utf8::decode(text, pos);
+        if (d.valid) {
+            out.append(text.substr(pos, d.length));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        pos += d.length;
+    }
+    return out;
+}
+
+// Writes a memo whose four texts are cut from `bytes` (the first three bytes
+// say where) and checks that both written forms read back.
+void check_writer(std::string_view bytes)
+{
+    using namespace norvane;
+    if (bytes.size() < 3) return;
+    std::string_view rest = bytes.substr(3);
+    auto cut = [&rest](unsigned char length) {
+        const std::string_view piece = rest.substr(0, std::min<std::size_t>(length, rest.size()));
+        rest.remove_prefix(piece.size());
+        return std::string(piece);
+    };
+    Memo memo;
+    memo.id = cut(static_cast<unsigned char>(bytes[0]));
+    memo.title = cut(static_cast<unsigned char>(bytes[1]));
+    memo.color = cut(static_cast<unsigned char>(bytes[2]));
+    memo.content = std::string(rest);
+    Memo want = memo;
+    for (std::string* text : {&want.id, &want.title, &want.content, &want.color}) *text = repaired(*text);
+
+    const MemoList memos = {memo, memo};
+    for (const std::string& text : {to_file_text(memos), to_reply_text(memos)}) {
+        if (!utf8::is_valid(text)) broken("written text is not UTF-8");
+        auto read = parse_memo_list(text);
+        if (!read) broken("written text of stray bytes does not read");
+        if (*read != MemoList{want, want}) broken("written text of stray bytes reads back as another list");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace norvane;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_writer(text);
     auto read = parse_memo_list(text);
     if (!read) {
         if (read.error().find(" at line ") == std::string::npos) broken("fault without position");
