@@ -29,6 +29,7 @@ struct UpdaterConfig {
     std::string target;           // this build's platform name, e.g. linux-x86_64
     std::string current_version;  // the running version
     std::filesystem::path executable;  // the installed program that an update replaces
+    std::filesystem::path download_folder;  // where packages are downloaded; empty for this platform's own
     std::filesystem::path test_ca_file;  // tests only: the CA that signed the test server; empty otherwise
     Limits limits;
 };
