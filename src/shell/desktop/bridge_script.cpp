@@ -2,34 +2,18 @@
 
 namespace norvane::desktop {
 
-std::string_view bridge_script()
+std::string bridge_script(std::string_view transport)
 {
-    // A rejected reply arrives as an Error whose message is the JSON text of
-    // the error value; the page gets that value itself back.
-    static constexpr std::string_view k_script = R"JS((() => {
+    static constexpr std::string_view k_head = R"JS((() => {
   'use strict';
-  const handlers = window.webkit.messageHandlers;
-  const commandHandler = handlers.norvaneCommand;
-  const windowHandler = handlers.norvaneWindow;
-  const unwrap = (error) => {
-    const text = error && typeof error.message === 'string' ? error.message : String(error);
-    try {
-      return JSON.parse(text);
-    } catch {
-      return text;
-    }
-  };
-  const post = (handler, message) =>
-    new Promise((resolve) => resolve(handler.postMessage(message))).catch((error) => {
-      throw unwrap(error);
-    });
-
+)JS";
+    static constexpr std::string_view k_host = R"JS(
   const resizeHandlers = new Set();
   const mainWindow = Object.freeze({
     label: 'main',
-    innerSize: () => post(windowHandler, { operation: 'innerSize' }),
+    innerSize: () => post('norvaneWindow', { operation: 'innerSize' }),
     setInnerSize: (width, height) =>
-      post(windowHandler, { operation: 'setInnerSize', width, height }).then(() => undefined),
+      post('norvaneWindow', { operation: 'setInnerSize', width, height }).then(() => undefined),
     onResized: (handler) => {
       if (typeof handler !== 'function') {
         return Promise.reject('onResized needs a function');
@@ -41,7 +25,7 @@ std::string_view bridge_script()
     },
   });
   const host = Object.freeze({
-    invoke: (command, args = {}) => post(commandHandler, { command, args }),
+    invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
     currentWindow: () => mainWindow,
   });
   const resized = (width, height) => {
@@ -59,7 +43,10 @@ std::string_view bridge_script()
   Object.defineProperty(window, '__norvaneResized', { value: resized });
 })();
 )JS";
-    return k_script;
+    std::string script;
+    script.reserve(k_head.size() + transport.size() + k_host.size());
+    script.append(k_head).append(transport).append(k_host);
+    return script;
 }
 
 }  // namespace norvane::desktop

@@ -1,15 +1,20 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace norvane::desktop {
 
-// Names of the two script-message handlers the page script talks to.
-inline constexpr const char* k_command_handler = "norvaneCommand";
-inline constexpr const char* k_window_handler = "norvaneWindow";
-
 // The script injected at document start: it defines `window.norvaneHost`
-// with `invoke(command, args)` and `currentWindow()`.
-std::string_view bridge_script();
+// with `invoke(command, args)` and `currentWindow()`, and
+// `window.__norvaneResized(width, height)` through which the host tells the
+// page of a resize.
+//
+// `transport` is the toolkit's part, run first inside the same function: it
+// defines `post(channel, message)`, which sends `message` to the host on the
+// named channel (k_command_channel or k_window_channel) and returns a promise
+// of the reply that rejects with the error value itself. It may call
+// `resized(width, height)`, defined after it, once the script has run.
+std::string bridge_script(std::string_view transport);
 
 }  // namespace norvane::desktop

@@ -1,16 +1,16 @@
 #include "shell/desktop/desktop_app.h"
 
+#include <cstdlib>
 #include <exception>
-
-#include "platform/linux/gtk_dialogs.h"
-#include "platform/linux/gtk_main_thread.h"
-#include "platform/linux/process_restart.h"
 
 namespace norvane::desktop {
 
-DesktopApp::DesktopApp(std::unique_ptr<platform::Folders> folders, std::unique_ptr<platform::Clipboard> clipboard,
-                       Result<std::unique_ptr<Updater>> updater)
-    : m_folders(std::move(folders)), m_clipboard(std::move(clipboard)), m_updater(std::move(updater))
+DesktopApp::DesktopApp(Toolkit& toolkit, std::unique_ptr<platform::Folders> folders,
+                       std::unique_ptr<platform::Clipboard> clipboard, Result<std::unique_ptr<Updater>> updater)
+    : m_toolkit(toolkit),
+      m_folders(std::move(folders)),
+      m_clipboard(std::move(clipboard)),
+      m_updater(std::move(updater))
 {
 }
 
@@ -21,11 +21,11 @@ void DesktopApp::spawn(std::function<void()> task)
 
 Result<bool> DesktopApp::show_dialog(const platform::DialogRequest& request)
 {
-    if (platform::on_gtk_main_thread()) {
+    if (m_toolkit.on_ui_thread()) {
         return fail("대화 상자는 메인 스레드에서 기다릴 수 없습니다.");
     }
     try {
-        return m_blocking.run_and_wait([&request] { return platform::run_message_dialog(request); });
+        return m_blocking.run_and_wait([this, &request] { return m_toolkit.run_dialog(request); });
     } catch (const std::exception& error) {
         return fail(error.what());
     }
@@ -41,7 +41,8 @@ Result<Updater*> DesktopApp::updater()
 
 void DesktopApp::restart()
 {
-    platform::restart_program();
+    m_toolkit.restart();
+    std::abort();  // a virtual call does not carry [[noreturn]] to the compiler
 }
 
 }  // namespace norvane::desktop

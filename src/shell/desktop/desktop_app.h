@@ -4,15 +4,16 @@
 
 #include "commands/app_handle.h"
 #include "platform/task_pool.h"
+#include "shell/desktop/toolkit.h"
 
 namespace norvane::desktop {
 
-// The application handle of the desktop window: the user's folders, the GTK
-// clipboard and dialogs, the two background pools, the updater and restart.
+// The application handle of the desktop window: the user's folders, the
+// toolkit's clipboard and dialogs, the two background pools, the updater and restart.
 class DesktopApp final : public AppHandle {
 public:
-    DesktopApp(std::unique_ptr<platform::Folders> folders, std::unique_ptr<platform::Clipboard> clipboard,
-               Result<std::unique_ptr<Updater>> updater);
+    DesktopApp(Toolkit& toolkit, std::unique_ptr<platform::Folders> folders,
+               std::unique_ptr<platform::Clipboard> clipboard, Result<std::unique_ptr<Updater>> updater);
 
     const platform::Folders& folders() const override { return *m_folders; }
     platform::Clipboard& clipboard() override { return *m_clipboard; }
@@ -30,6 +31,7 @@ public:
     [[noreturn]] void restart() override;
 
 private:
+    Toolkit& m_toolkit;
     std::unique_ptr<platform::Folders> m_folders;
     std::unique_ptr<platform::Clipboard> m_clipboard;
     Result<std::unique_ptr<Updater>> m_updater;

@@ -1,4 +1,4 @@
-#include "shell/desktop/automation.h"
+#include "shell/desktop/gtk/automation.h"
 
 namespace norvane::desktop {
 namespace {

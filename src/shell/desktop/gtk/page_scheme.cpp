@@ -1,11 +1,11 @@
-#include "shell/desktop/page_scheme.h"
+#include "shell/desktop/gtk/page_scheme.h"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
 #include <string>
 
-#include "shell/desktop/page_files.h"
+#include "shell/desktop/page_address.h"
 
 namespace norvane::desktop {
 namespace {
@@ -24,24 +24,10 @@ void finish_not_found(WebKitURISchemeRequest* request)
     g_object_unref(body);
 }
 
-const PageFile* requested_file(WebKitURISchemeRequest* request)
-{
-    GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-    if (uri == nullptr) {
-        return nullptr;
-    }
-    const char* host = g_uri_get_host(uri);
-    const PageFile* file = nullptr;
-    if (host != nullptr && std::string_view{host} == "app") {
-        file = find_page_file(g_uri_get_path(uri));
-    }
-    g_uri_unref(uri);
-    return file;
-}
-
 void serve(WebKitURISchemeRequest* request, gpointer)
 {
-    const PageFile* file = requested_file(request);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    const PageFile* file = uri != nullptr ? find_page_file_at(uri, k_page_origin) : nullptr;
     if (file == nullptr) {
         finish_not_found(request);
         return;

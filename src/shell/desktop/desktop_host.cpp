@@ -1,0 +1,58 @@
+#include "shell/desktop/desktop_host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "commands/dispatcher.h"
+#include "commands/update_check.h"
+#include "platform/folders.h"
+#include "shell/desktop/desktop_app.h"
+#include "shell/update/http_updater.h"
+#include "store/memo_state.h"
+
+namespace norvane::desktop {
+
+void fail_start(std::string_view reason)
+{
+    std::string line = "애플리케이션 실행 실패: " + std::string{reason} + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+void run_desktop_host(Toolkit& toolkit)
+{
+    if (Result<void> started = toolkit.start(); !started) {
+        fail_start(started.error());
+    }
+
+    // Clipboard, dialogs (part of the handle) and the updater.
+    DesktopApp app{toolkit, platform::make_system_folders(), toolkit.make_clipboard(),
+                   update::make_configured_updater()};
+
+    // The set-up step, run once the window exists: the automatic update check
+    // starts in the background and is not waited for.
+    auto set_up = [&app] { app.spawn([&app] { automatic_update_check(app); }); };
+
+    // The memo state starts empty; the first command reads the store.
+    MemoState state;
+
+    auto handle_command = [&app, &state](std::string_view command, const nlohmann::json& args,
+                                         std::shared_ptr<Responder> responder) {
+        return dispatch(app, state, command, args, std::move(responder));
+    };
+
+    if (Result<void> window = toolkit.open_main_window(handle_command); !window) {
+        fail_start(window.error());
+    }
+    set_up();
+    toolkit.run();
+
+    // Background work (an update check waiting on the network) is not waited
+    // for: every memo change was written before its reply.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}  // namespace norvane::desktop

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string_view>
+
+#include "shell/desktop/toolkit.h"
+
+namespace norvane::desktop {
+
+// Ends the program for a failed start: one line on standard error and exit code 101.
+[[noreturn]] void fail_start(std::string_view reason);
+
+// The desktop program on `toolkit`, in its start-up order: the toolkit, the
+// application handle (clipboard, dialogs, updater), the memo state and the
+// command handler, the main window, then the set-up step that starts the
+// automatic update check, then the event loop. When the window is closed the
+// program ends with exit code 0; a failed start ends it through fail_start.
+[[noreturn]] void run_desktop_host(Toolkit& toolkit);
+
+}  // namespace norvane::desktop

@@ -1,0 +1,279 @@
+#include "shell/desktop/gtk/gtk_toolkit.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/linux/gtk_clipboard.h"
+#include "platform/linux/gtk_dialogs.h"
+#include "platform/linux/gtk_main_thread.h"
+#include "platform/linux/process_restart.h"
+#include "shell/desktop/bridge_script.h"
+#include "shell/desktop/gtk/page_scheme.h"
+#include "shell/desktop/page_address.h"
+#include "shell/desktop/window_rules.h"
+#include "store/store_file.h"
+
+#if NORVANE_AUTOMATION
+#include "shell/desktop/gtk/automation.h"
+#endif
+
+namespace norvane::desktop {
+namespace {
+
+// WebKit's side of `post`: each channel is a script message handler whose
+// postMessage returns a promise. A rejected reply arrives as an Error whose
+// message is the JSON text of the error value; the page gets that value back.
+constexpr std::string_view k_transport = R"JS(  const handlers = window.webkit.messageHandlers;
+  const channels = { norvaneCommand: handlers.norvaneCommand, norvaneWindow: handlers.norvaneWindow };
+  const unwrap = (error) => {
+    const text = error && typeof error.message === 'string' ? error.message : String(error);
+    try {
+      return JSON.parse(text);
+    } catch {
+      return text;
+    }
+  };
+  const post = (channel, message) =>
+    new Promise((resolve) => resolve(channels[channel].postMessage(message))).catch((error) => {
+      throw unwrap(error);
+    });
+)JS";
+
+// Answers the page's promise on the main thread, whatever thread answered.
+std::shared_ptr<Responder> script_reply_responder(WebKitScriptMessageReply* reply, JSCContext* context)
+{
+    webkit_script_message_reply_ref(reply);
+    g_object_ref(context);
+    return std::make_shared<PageCallResponder>([reply, context](std::string text, bool is_error) {
+        platform::run_on_gtk_main_thread([reply, context, text = std::move(text), is_error] {
+            JSCValue* value = is_error ? nullptr : jsc_value_new_from_json(context, text.c_str());
+            if (value != nullptr) {
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+            } else {
+                webkit_script_message_reply_return_error_message(
+                    reply, is_error ? text.c_str() : "\"응답을 읽을 수 없습니다.\"");
+            }
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    });
+}
+
+std::string message_text(JSCValue* message)
+{
+    char* text = jsc_value_to_json(message, 0);
+    std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    return copy;
+}
+
+std::string data_folder(const char* base)
+{
+    std::string id{k_app_identifier};
+    char* path = g_build_filename(base, id.c_str(), "webview", nullptr);
+    std::string folder{path};
+    g_free(path);
+    return folder;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+{
+    // The window only ever shows the built-in page.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri == nullptr || !is_page_address(uri, k_page_origin)) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit, gpointer)
+{
+    // Text fields keep their cut/copy/paste menu; the page itself has no browser menu.
+    bool wanted = webkit_hit_test_result_context_is_editable(hit) || webkit_hit_test_result_context_is_selection(hit);
+    return wanted ? FALSE : TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
+{
+    // A crashed page process would leave the window blank for good; load the
+    // page again (the memo list is in the store, the view state in local
+    // storage), but not in a loop when it keeps crashing at once.
+    static gint64 last_reload = 0;
+    gint64 now = g_get_monotonic_time();
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API && now - last_reload > 10 * G_USEC_PER_SEC) {
+        last_reload = now;
+        webkit_web_view_load_uri(view, k_start_page);
+    }
+}
+
+void on_view_close(WebKitWebView*, gpointer window)
+{
+    gtk_widget_destroy(GTK_WIDGET(window));
+}
+
+}  // namespace
+
+Result<void> GtkToolkit::start()
+{
+    // GTK's defaults; the command line is not GTK's to read.
+    g_set_prgname("norvane");
+    g_set_application_name("Norvane");
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        return fail(display != nullptr && *display != '\0'
+                        ? "화면에 연결할 수 없습니다 (DISPLAY=" + std::string{display} + ")."
+                        : std::string{"화면이 없습니다 (DISPLAY가 설정되지 않았습니다)."});
+    }
+    platform::remember_gtk_main_thread();
+    return {};
+}
+
+std::unique_ptr<platform::Clipboard> GtkToolkit::make_clipboard()
+{
+    return std::make_unique<platform::GtkTextClipboard>();
+}
+
+bool GtkToolkit::on_ui_thread() const
+{
+    return platform::on_gtk_main_thread();
+}
+
+Result<bool> GtkToolkit::run_dialog(const platform::DialogRequest& request)
+{
+    return platform::run_message_dialog(request);
+}
+
+void GtkToolkit::run()
+{
+    gtk_main();
+}
+
+void GtkToolkit::restart()
+{
+    platform::restart_program();
+}
+
+Result<void> GtkToolkit::open_main_window(CommandHandler handler)
+{
+    m_handler = std::move(handler);
+
+    std::string data_dir = data_folder(g_get_user_data_dir());
+    std::string cache_dir = data_folder(g_get_user_cache_dir());
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    m_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_page_scheme(m_context);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string source = bridge_script(k_transport);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, k_command_channel,
+                                                                                nullptr) ||
+        !webkit_user_content_manager_register_script_message_handler_with_reply(content, k_window_channel,
+                                                                                nullptr)) {
+        return fail("페이지와 연결할 통로를 만들 수 없습니다.");
+    }
+    g_signal_connect(content, (std::string{"script-message-with-reply-received::"} + k_command_channel).c_str(),
+                     G_CALLBACK(on_command), this);
+    g_signal_connect(content, (std::string{"script-message-with-reply-received::"} + k_window_channel).c_str(),
+                     G_CALLBACK(on_window_call), this);
+
+    GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
+                                          content, "is-controlled-by-automation", m_automation ? TRUE : FALSE,
+                                          nullptr));
+    g_object_unref(content);
+    if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) {
+        return fail("웹 뷰를 만들 수 없습니다.");
+    }
+    m_view = WEBKIT_WEB_VIEW(view);
+    g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(m_view, "size-allocate", G_CALLBACK(on_size_allocate), this);
+    g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_widget_set_name(GTK_WIDGET(m_window), "main");
+    gtk_window_set_role(m_window, "main");
+    gtk_window_set_title(m_window, "Norvane");
+    gtk_window_set_default_size(m_window, k_default_width, k_default_height);  // GTK scales logical pixels
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), m_window);
+
+#if NORVANE_AUTOMATION
+    if (m_automation) {
+        allow_automation(m_context, m_view);
+    }
+#endif
+
+    webkit_web_view_load_uri(m_view, k_start_page);
+    gtk_widget_show_all(GTK_WIDGET(m_window));
+    gtk_window_present(m_window);
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    return {};
+}
+
+PhysicalSize GtkToolkit::inner_size() const
+{
+    int scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_view));
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(m_view), &allocation);
+    return {allocation.width * scale, allocation.height * scale};
+}
+
+void GtkToolkit::set_inner_size(PhysicalSize size)
+{
+    double scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_view));
+    gtk_window_resize(m_window, to_logical(size.width, scale), to_logical(size.height, scale));
+}
+
+gboolean GtkToolkit::on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    handle_command_call(self->m_handler, message_text(message),
+                        script_reply_responder(reply, jsc_value_get_context(message)));
+    return TRUE;
+}
+
+gboolean GtkToolkit::on_window_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    handle_window_call(*self, message_text(message), script_reply_responder(reply, jsc_value_get_context(message)));
+    return TRUE;
+}
+
+void GtkToolkit::on_size_allocate(GtkWidget* view, GdkRectangle* allocation, gpointer data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    int scale = gtk_widget_get_scale_factor(view);
+    PhysicalSize size{allocation->width * scale, allocation->height * scale};
+    if (!self->m_resizes.changed(size)) {
+        return;
+    }
+    std::string script = "window.__norvaneResized && window.__norvaneResized(" + std::to_string(size.width) +
+                         ", " + std::to_string(size.height) + ");";
+    webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+}  // namespace norvane::desktop

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/desktop/page_calls.h"
+#include "shell/desktop/toolkit.h"
+
+namespace norvane::desktop {
+
+// The desktop host on GTK 3 with a WebKitGTK web view: the main window
+// `main`, its page calls over WebKit's script messages with replies, page
+// files on the norvane:// scheme and local storage kept under the user's
+// data folder. Closing the window ends the main loop.
+class GtkToolkit final : public Toolkit, private WindowControl {
+public:
+    // `automation` lets WebKit's automation (WebKitWebDriver) drive the window.
+    explicit GtkToolkit(bool automation) : m_automation(automation) {}
+
+    Result<void> start() override;
+    std::unique_ptr<platform::Clipboard> make_clipboard() override;
+    bool on_ui_thread() const override;
+    Result<bool> run_dialog(const platform::DialogRequest& request) override;
+    Result<void> open_main_window(CommandHandler handler) override;
+    void run() override;
+    [[noreturn]] void restart() override;
+
+private:
+    PhysicalSize inner_size() const override;
+    void set_inner_size(PhysicalSize size) override;
+
+    static gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                               gpointer self);
+    static gboolean on_window_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer self);
+    static void on_size_allocate(GtkWidget* view, GdkRectangle* allocation, gpointer self);
+
+    bool m_automation;
+    CommandHandler m_handler;
+    WebKitWebContext* m_context = nullptr;
+    WebKitWebView* m_view = nullptr;
+    GtkWindow* m_window = nullptr;
+    ResizeReports m_resizes;
+};
+
+}  // namespace norvane::desktop

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/dispatcher.h"
+#include "shell/desktop/toolkit.h"
+#include "shell/desktop/window_rules.h"
+
+namespace norvane::desktop {
+
+// Names of the two channels the page script posts to: commands and window operations.
+inline constexpr const char* k_command_channel = "norvaneCommand";
+inline constexpr const char* k_window_channel = "norvaneWindow";
+
+// `value` as compact JSON text; invalid UTF-8 is replaced rather than thrown.
+std::string json_text(const nlohmann::json& value);
+
+// One page call's promise. The first answer counts and later ones are
+// dropped; a call dropped without an answer is rejected rather than left
+// pending forever. `deliver` gets the JSON text and whether it rejects, on
+// whatever thread answered: moving it to the window's thread is its job.
+class PageCallResponder final : public Responder {
+public:
+    using Deliver = std::function<void(std::string json_text, bool is_error)>;
+
+    explicit PageCallResponder(Deliver deliver) : m_deliver(std::move(deliver)) {}
+    ~PageCallResponder() override;
+
+    void resolve(std::string json_text) override { answer(std::move(json_text), false); }
+    void reject(std::string json_text) override { answer(std::move(json_text), true); }
+
+private:
+    void answer(std::string json_text, bool is_error);
+
+    Deliver m_deliver;
+    std::atomic<bool> m_answered{false};
+};
+
+// The window operations that the page may call, in physical pixels.
+class WindowControl {
+public:
+    virtual ~WindowControl() = default;
+    virtual PhysicalSize inner_size() const = 0;
+    virtual void set_inner_size(PhysicalSize size) = 0;
+};
+
+// One call on the command channel: `message` is the JSON text the page posted,
+// `{"command": name, "args": {...}}`. Every outcome is answered through
+// `responder`: a malformed call, an unknown command and a command that throws
+// are rejected with a text of their own.
+void handle_command_call(const CommandHandler& handler, std::string_view message,
+                         std::shared_ptr<Responder> responder);
+
+// One call on the window channel: `{"operation": "innerSize"}` or
+// `{"operation": "setInnerSize", "width": w, "height": h}`; anything else is rejected.
+void handle_window_call(WindowControl& window, std::string_view message, std::shared_ptr<Responder> responder);
+
+}  // namespace norvane::desktop

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/dispatcher.h"
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/result.h"
+
+namespace norvane::desktop {
+
+// Runs one page call; false when no command has that name (the window then
+// answers with its own text).
+using CommandHandler =
+    std::function<bool(std::string_view command, const nlohmann::json& args, std::shared_ptr<Responder> responder)>;
+
+// What one window toolkit (GTK with WebKitGTK, Win32 with WebView2) does for
+// the desktop host. The start-up order, the page calls, the page files and the
+// window's size rules are the host's own; a toolkit only shows them.
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+
+    // Connects to the display and the web-view runtime; fails with the text
+    // for the start-up failure line.
+    virtual Result<void> start() = 0;
+
+    virtual std::unique_ptr<platform::Clipboard> make_clipboard() = 0;
+
+    // True on the thread that runs the event loop.
+    virtual bool on_ui_thread() const = 0;
+
+    // Shows `request` on the event loop's thread and blocks the calling thread
+    // until the user answers: true for accept, false for reject or closing.
+    // Fails on the event loop's thread itself, which would wait for itself.
+    virtual Result<bool> run_dialog(const platform::DialogRequest& request) = 0;
+
+    // Creates the main window with its web view, starts loading the page and
+    // shows the window; page calls go to `handler` on the event loop's thread.
+    virtual Result<void> open_main_window(CommandHandler handler) = 0;
+
+    // Runs the event loop until the main window is closed.
+    virtual void run() = 0;
+
+    // Ends the program and starts it again with the same arguments.
+    [[noreturn]] virtual void restart() = 0;
+};
+
+}  // namespace norvane::desktop
