@@ -523,6 +523,8 @@ async function runCommand(command, args, failurePrefix, succeed, fail) {
 
 async function loadMemos() {
   await runCommand('load_memos', {}, '메모 로드 실패: ', () => flashMessage);
+  // The frame that first shows the board, for the window benchmark.
+  requestAnimationFrame(() => performance.mark('norvane:first-board'));
 }
 
 function copyMemo(id) {

@@ -59,7 +59,8 @@ export async function waitFor(probe, what, timeoutMs = 15000) {
 
 // One driver process with one session running the program.
 export class WindowSession {
-  static async start(home) {
+  // `launch` names another program to start instead (binary and its arguments).
+  static async start(home, launch = { binary: program, args: ['--automation'] }) {
     const port = await freePort();
     const env = { ...process.env, HOME: home };
     for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_DOCUMENTS_DIR']) delete env[name];
@@ -73,7 +74,7 @@ export class WindowSession {
     await waitFor(async () => (await fetch(`${session.base}/status`)).ok, 'WebKitWebDriver to listen');
     const created = await session.request('POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: launch.binary, args: launch.args } },
       },
     });
     session.id = created.sessionId;
@@ -136,6 +137,13 @@ export class WindowSession {
       ...keys.map((value) => ({ type: 'keyDown', value })),
       ...[...keys].reverse().map((value) => ({ type: 'keyUp', value })),
     ];
+    await this.request('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.request('DELETE', '/actions');
+  }
+
+  // Types each character of `text` (WebDriver key values) into the focused element.
+  async keys(text) {
+    const actions = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
     await this.request('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
     await this.request('DELETE', '/actions');
   }
