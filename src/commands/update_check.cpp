@@ -77,7 +77,11 @@ CheckOutcome run_update_check(AppHandle& app, CheckMode mode)
 
     Result<void> installed = (*updater)->download_and_install(update);
     if (!installed) {
-        return prefixed(k_install_failed, installed.error());
+        // The user asked for the update and waits for it: say why it did not
+        // come, or the same question simply returns at the next start.
+        CheckError error = prefixed(k_install_failed, installed.error());
+        (void)app.show_dialog(platform::DialogRequest{std::string{k_dialog_title}, error.text, std::nullopt});
+        return error;
     }
     app.restart();
     // restart never returns; the compiler cannot see that through the virtual call.

@@ -21,7 +21,8 @@ struct CheckError {
 using CheckOutcome = std::variant<CheckError, NoUpdate, Declined>;
 
 // One update check. An accepted and installed update restarts the program and
-// does not return.
+// does not return; an accepted update that fails to download or install is
+// also shown to the user in a dialog with the error text.
 CheckOutcome run_update_check(AppHandle& app, CheckMode mode);
 
 // The six-line question shown when `update` is offered to `current_version`.

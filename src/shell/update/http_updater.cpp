@@ -11,6 +11,7 @@
 #include "shell/update/executable.h"
 #include "shell/update/installer.h"
 #include "shell/update/minisign.h"
+#include "shell/update/package_check.h"
 #include "shell/update/semver.h"
 #include "shell/update/transport.h"
 #include "shell/update/update_description.h"
@@ -55,6 +56,10 @@ private:
 
 Result<std::optional<AvailableUpdate>> HttpUpdater::check()
 {
+    // Packages are only ever downloaded after a check, so what an earlier run
+    // left behind (a closed window, a crash, an installer that has finished) goes now.
+    remove_stale_packages(m_place);
+
     std::string url = m_config.endpoint;
     replace_all(url, "{{target}}", m_config.target);
     replace_all(url, "{{current_version}}", m_config.current_version);
@@ -93,25 +98,23 @@ Result<void> HttpUpdater::download_and_install(const AvailableUpdate& update)
         package = found->second;
     }
 
-    Result<Signature> signature = parse_signature(package.signature);
-    if (!signature) {
-        return fail(signature.error());
-    }
-    // Refused before anything is downloaded; checked again with the rest below.
-    if (Result<void> same_key = check_key_id(m_key, *signature); !same_key) {
-        return same_key;
+    // A package signed for another product, platform or version is refused
+    // before anything is downloaded or written.
+    Result<SignatureCheck> verifier =
+        start_package_check(m_key, package.signature, ExpectedRelease{update.version, m_config.target, m_current});
+    if (!verifier) {
+        return fail(verifier.error());
     }
 
     Result<std::unique_ptr<StagedPackage>> staged = stage_package(m_place);
     if (!staged) {
         return fail(staged.error());
     }
-    SignatureCheck verifier{m_key, *signature};
 
     Request request{package.url, "application/octet-stream", m_config.limits.download_timeout,
                     m_config.limits.max_package_bytes,
                     [&](std::span<const unsigned char> bytes) -> std::optional<std::string> {
-                        verifier.update(bytes);
+                        verifier->update(bytes);
                         if (Result<void> written = (*staged)->write(bytes); !written) {
                             return written.error();
                         }
@@ -129,7 +132,7 @@ Result<void> HttpUpdater::download_and_install(const AvailableUpdate& update)
     }
 
     // Nothing downloaded is made executable, put in place or run before this passes.
-    if (Result<void> verified = verifier.finish(); !verified) {
+    if (Result<void> verified = verifier->finish(); !verified) {
         return verified;
     }
     return (*staged)->install();

@@ -136,6 +136,20 @@ Result<void> check_key_id(const PublicKey& key, const Signature& signature)
     return {};
 }
 
+Result<void> check_trusted_comment(const PublicKey& key, const Signature& signature)
+{
+    if (Result<void> same_key = check_key_id(key, signature); !same_key) {
+        return same_key;
+    }
+    std::vector<unsigned char> global(signature.signature.begin(), signature.signature.end());
+    global.insert(global.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
+    if (crypto_sign_verify_detached(signature.global_signature.data(), global.data(), global.size(),
+                                    key.key.data()) != 0) {
+        return fail("서명의 신뢰할 수 있는 설명(trusted comment)이 서명과 맞지 않습니다");
+    }
+    return {};
+}
+
 SignatureCheck::SignatureCheck(PublicKey key, Signature signature)
     : m_key(key), m_signature(std::move(signature))
 {
@@ -171,13 +185,7 @@ Result<void> SignatureCheck::finish()
         return fail("업데이트 파일의 서명이 맞지 않습니다");
     }
 
-    std::vector<unsigned char> global(m_signature.signature.begin(), m_signature.signature.end());
-    global.insert(global.end(), m_signature.trusted_comment.begin(), m_signature.trusted_comment.end());
-    if (crypto_sign_verify_detached(m_signature.global_signature.data(), global.data(), global.size(),
-                                    m_key.key.data()) != 0) {
-        return fail("서명의 신뢰할 수 있는 설명(trusted comment)이 서명과 맞지 않습니다");
-    }
-    return {};
+    return check_trusted_comment(m_key, m_signature);
 }
 
 }  // namespace norvane::update

@@ -43,6 +43,10 @@ Result<Signature> parse_signature(std::string_view encoded_signature_file);
 // Fails when `signature` was made by another key than `key`.
 Result<void> check_key_id(const PublicKey& key, const Signature& signature);
 
+// Fails when the trusted comment was not signed together with the signature
+// by `key` (checks the key id first).
+Result<void> check_trusted_comment(const PublicKey& key, const Signature& signature);
+
 // Checks a file against a signature while the file streams through `update`.
 class SignatureCheck {
 public:

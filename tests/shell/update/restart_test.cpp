@@ -28,7 +28,7 @@ TEST(Restart, AcceptedUpdateInstallsAndRestartsTheSameProcess)
 
     std::filesystem::path package = dir.path() / "probe-0.6.0";
     std::filesystem::copy_file(NORVANE_PROBE_NEW, package);
-    std::string minisig = testing::sign_file(key, package, testing::SignatureForm::prehashed, "probe 0.6.0");
+    std::string minisig = testing::sign_release(key, package, "0.6.0", std::string{current_target()});
 
     const std::string endpoint_path = "/api/update/orvik512/Norvane/" + std::string{current_target()} + "/0.5.5";
     Json description{{"version", "0.6.0"},

@@ -94,10 +94,18 @@ const std::vector<CheckCase>& check_cases()
         {"question fails to show", std::nullopt, k_offer, {fail("blocking pool is gone")}, {},
          {{k_offer_question}, std::nullopt, "업데이트 다이얼로그 표시 실패: blocking pool is gone", "", {}},
          {{k_offer_question}, std::nullopt, std::nullopt, "업데이트 다이얼로그 표시 실패: blocking pool is gone\n", {}}},
-        {"install fails", std::nullopt, k_offer, {true}, fail("업데이트 파일의 서명이 맞지 않습니다"),
-         {{k_offer_question}, std::nullopt, "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다", "", {"0.6.0"}},
-         {{k_offer_question}, std::nullopt, std::nullopt, "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다\n",
-          {"0.6.0"}}},
+        {"install fails and says why in a dialog", std::nullopt, k_offer, {true, true},
+         fail("업데이트 파일의 서명이 맞지 않습니다"),
+         {{k_offer_question, "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다"}, std::nullopt,
+          "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다", "", {"0.6.0"}},
+         {{k_offer_question, "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다"}, std::nullopt, std::nullopt,
+          "업데이트 설치 실패: 업데이트 파일의 서명이 맞지 않습니다\n", {"0.6.0"}}},
+        {"install fails and its dialog cannot show", std::nullopt, k_offer, {true, fail("no display")},
+         fail("서버와 통신하지 못했습니다: reset"),
+         {{k_offer_question, "업데이트 설치 실패: 서버와 통신하지 못했습니다: reset"}, std::nullopt,
+          "업데이트 설치 실패: 서버와 통신하지 못했습니다: reset", "", {"0.6.0"}},
+         {{k_offer_question, "업데이트 설치 실패: 서버와 통신하지 못했습니다: reset"}, std::nullopt, std::nullopt,
+          "업데이트 설치 실패: 서버와 통신하지 못했습니다: reset\n", {"0.6.0"}}},
     };
     return cases;
 }
@@ -111,7 +119,8 @@ void expect_dialogs(const FakeApp& app, const Expected& want)
         const platform::DialogRequest& shown = app.dialogs[i];
         EXPECT_EQ(shown.title, k_title);
         EXPECT_EQ(shown.text, want.dialog_texts[i]);
-        if (shown.text == "현재 최신 버전을 사용 중입니다.") {
+        // Only the question asks; the notice and the error dialog have one OK button.
+        if (shown.text == "현재 최신 버전을 사용 중입니다." || shown.text.starts_with("업데이트 설치 실패: ")) {
             EXPECT_FALSE(shown.buttons.has_value());
         } else {
             ASSERT_TRUE(shown.buttons.has_value());

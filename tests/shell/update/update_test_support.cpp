@@ -231,6 +231,22 @@ std::string sign_file(const SigningKey& key, const std::filesystem::path& file, 
     return read_file(signature);
 }
 
+std::string sign_release(const SigningKey& key, const std::filesystem::path& file, const std::string& version,
+                         const std::string& target)
+{
+    std::string output;
+    if (run_program({NORVANE_TEST_SIGN_RELEASE, key.secret_file.string(), file.string(), version, target},
+                    &output) != 0) {
+        throw std::runtime_error("sign-release failed: " + output);
+    }
+    std::string minisig = read_file(file.string() + ".minisig");
+    // The script prints what goes into the update description.
+    if (output.find(base64(minisig)) == std::string::npos) {
+        throw std::runtime_error("sign-release printed no signature for the description: " + output);
+    }
+    return minisig;
+}
+
 UpdateServer::UpdateServer(const std::filesystem::path& folder)
     : m_ca_file(folder / "ca.pem"), m_routes_file(folder / "routes.json")
 {

@@ -71,6 +71,10 @@ enum class SignatureForm { prehashed, legacy };
 std::string sign_file(const SigningKey& key, const std::filesystem::path& file, SignatureForm form,
                       const std::string& trusted_comment);
 
+// The .minisig text for a release `file`, made by scripts/sign-release.
+std::string sign_release(const SigningKey& key, const std::filesystem::path& file, const std::string& version,
+                         const std::string& target);
+
 // The loopback HTTPS server with its own test CA, answering from a routes file.
 class UpdateServer {
 public:

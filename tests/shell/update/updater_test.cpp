@@ -2,7 +2,10 @@
 // signed with the minisign tool, driven through the manual and automatic checks.
 #include "shell/update/http_updater.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -12,6 +15,7 @@
 
 #include "commands/update_check.h"
 #include "shell/update/build_config.h"
+#include "shell/update/package_check.h"
 #include "update_test_support.h"
 
 namespace norvane::update {
@@ -27,6 +31,10 @@ const std::string k_old_build = "#!/bin/sh\necho installed 0.5.5\n";
 const std::string k_new_build = "#!/bin/sh\necho installed 0.6.0\n";
 constexpr mode_t k_installed_mode = 0750;
 
+const std::string k_target{current_target()};
+// A platform that is not this one.
+const std::string k_other_target = k_target.starts_with("windows") ? "linux-x86_64" : "windows-x86_64";
+
 std::string endpoint_path()
 {
     return "/api/update/orvik512/Norvane/" + std::string{current_target()} + "/0.5.5";
@@ -40,9 +48,15 @@ struct World {
     testing::SigningKey stranger = testing::make_signing_key(dir.path(), "stranger");
     std::filesystem::path package = dir.path() / "package";
     std::filesystem::path tampered = dir.path() / "tampered";
-    std::string signature;         // by the trusted key, prehashed
+    std::filesystem::path older_package = dir.path() / "older";
+    std::string signature;         // by the trusted key with the release script, prehashed
     std::string legacy_signature;  // by the trusted key, the older form
     std::string stranger_signature;
+    // Genuine signatures by the trusted key that bind the package to something else.
+    std::string older_signature;  // a real 0.5.0 build, signed as such
+    std::string other_platform_signature;
+    std::string other_product_signature;
+    std::string no_version_signature;
 
     World()
     {
@@ -50,9 +64,16 @@ struct World {
         std::string flipped = k_new_build;
         flipped[flipped.size() - 2] = '1';
         write_file(tampered, flipped);
-        signature = testing::sign_file(trusted, package, SignatureForm::prehashed, "norvane 0.6.0");
-        legacy_signature = testing::sign_file(trusted, package, SignatureForm::legacy, "norvane 0.6.0");
-        stranger_signature = testing::sign_file(stranger, package, SignatureForm::prehashed, "norvane 0.6.0");
+        write_file(older_package, "#!/bin/sh\necho installed 0.5.0\n");
+        const std::string release = release_comment("0.6.0", k_target);
+        signature = testing::sign_release(trusted, package, "0.6.0", k_target);
+        legacy_signature = testing::sign_file(trusted, package, SignatureForm::legacy, release);
+        stranger_signature = testing::sign_file(stranger, package, SignatureForm::prehashed, release);
+        older_signature = testing::sign_release(trusted, older_package, "0.5.0", k_target);
+        other_platform_signature = testing::sign_release(trusted, package, "0.6.0", k_other_target);
+        other_product_signature =
+            testing::sign_file(trusted, package, SignatureForm::prehashed, "Notevane 0.6.0 " + k_target);
+        no_version_signature = testing::sign_file(trusted, package, SignatureForm::prehashed, "Norvane " + k_target);
     }
 };
 
@@ -255,13 +276,29 @@ const Row k_rows[] = {
                      {k_package_path, {{"file", w.tampered.string()}}}};
      },
      Row::Ends::install_error, "파일의 서명이 맞지 않습니다"},
+    // The rows that refuse a package for its signature alone offer no package
+    // to download: had the updater asked for it, the error would be a 404.
     {"tampered trusted comment",
      [](World& w) {
-         return Json{{endpoint_path(),
-                      {{"body", offer(w, with_trusted_comment(w.signature, "norvane 9.9.9")).dump()}}},
-                     {k_package_path, {{"file", w.package.string()}}}};
+         std::string relabelled = with_trusted_comment(w.older_signature, release_comment("0.6.0", k_target));
+         return Json{{endpoint_path(), {{"body", offer(w, relabelled, "/download/norvane-0.5.0").dump()}}},
+                     {"/download/norvane-0.5.0", {{"file", w.older_package.string()}}}};
      },
      Row::Ends::install_error, "trusted comment"},
+    {"signed older build offered as newer",
+     [](World& w) {
+         return Json{{endpoint_path(), {{"body", offer(w, w.older_signature, "/download/norvane-0.5.0").dump()}}}};
+     },
+     Row::Ends::install_error, "서명된 버전(0.5.0)이 제공된 버전(0.6.0)과 다릅니다"},
+    {"signed package of another platform",
+     [](World& w) { return Json{{endpoint_path(), {{"body", offer(w, w.other_platform_signature).dump()}}}}; },
+     Row::Ends::install_error, "다른 플랫폼(" + k_other_target + ")용 업데이트 파일입니다"},
+    {"signed package of another product",
+     [](World& w) { return Json{{endpoint_path(), {{"body", offer(w, w.other_product_signature).dump()}}}}; },
+     Row::Ends::install_error, "다른 제품(Notevane)의 업데이트 파일입니다"},
+    {"trusted comment without the version",
+     [](World& w) { return Json{{endpoint_path(), {{"body", offer(w, w.no_version_signature).dump()}}}}; },
+     Row::Ends::install_error, "형식이 아닙니다: Norvane " + k_target},
     {"signature is not minisign",
      [](World& w) {
          return Json{{endpoint_path(), {{"body", offer(w, "untrusted comment: x\nnot a signature\n").dump()}}},
@@ -333,6 +370,9 @@ TEST_P(ServerBehaviour, ManualCheck)
     ASSERT_TRUE(updater);
     FakeApp app{updater.get()};
     app.answers.push_back(true);  // the up-to-date notice is closed, the question accepted
+    if (row.ends == Row::Ends::install_error) {
+        app.answers.push_back(true);  // the error dialog is closed
+    }
 
     std::optional<Result<std::string>> reply;
     try {
@@ -362,7 +402,8 @@ TEST_P(ServerBehaviour, ManualCheck)
         ASSERT_FALSE(reply->has_value()) << **reply;
         EXPECT_TRUE(reply->error().starts_with("업데이트 설치 실패: ")) << reply->error();
         EXPECT_NE(reply->error().find(row.fragment), std::string::npos) << reply->error();
-        EXPECT_EQ(app.dialogs.size(), 1U);
+        ASSERT_EQ(app.dialogs.size(), 2U);
+        EXPECT_EQ(app.dialogs[1].text, reply->error());
         EXPECT_EQ(app.restarts, 0);
         expect_untouched();
         break;
@@ -438,6 +479,37 @@ TEST_F(UpdaterOverHttps, AutomaticCheckIsSilentWithoutUpdateAndWritesOneLineOnEr
             EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
         }
     }
+}
+
+TEST_F(UpdaterOverHttps, ACheckRemovesThePackagesThatAnEarlierRunLeft)
+{
+    const std::filesystem::path folder = m_install_dir.path();
+    // Left by a run that ended in the middle of a download.
+    write_file(folder / ".norvane.update-Ab12Cd", "#!/bin/sh\necho inst");
+    // Still being written by another check, which holds its lock.
+    write_file(folder / ".norvane.update-Zz99Yy", "#!/bin/sh\n");
+    int writer = ::open((folder / ".norvane.update-Zz99Yy").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    // Not a package of this program.
+    write_file(folder / ".other.update-Ab12Cd", "x");
+    write_file(folder / "norvane.update-Ab12Cd", "x");
+
+    world().server.set_routes(Json{{endpoint_path(), {{"status", 204}}}});
+    std::unique_ptr<Updater> updater = make(config());
+    ASSERT_TRUE(updater);
+    Result<std::optional<AvailableUpdate>> found = updater->check();
+    ::close(writer);
+
+    ASSERT_TRUE(found.has_value()) << found.error();
+    EXPECT_FALSE(found->has_value());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"norvane", ".norvane.update-Zz99Yy", ".other.update-Ab12Cd",
+                                            "norvane.update-Ab12Cd"}));
+    expect_untouched();
 }
 
 TEST_F(UpdaterOverHttps, InstallingAVersionNeverOfferedIsRefused)
