@@ -2,9 +2,8 @@
 //
 // Order of this file: pure helpers, the palette, the view state, the bridge to
 // the host, render, the handlers, start-up. Every change of state ends in
-// render(), which rebuilds the root's whole markup from the state and then
-// attaches the element handlers anew; only the document click handler and the
-// window key handler are installed once.
+// render(), which brings the parts of the page, built once, up to the state;
+// the board draws only the cards in and near its view.
 
 // ---------------------------------------------------------------------------
 // Pure helpers (imported by the node tests)
@@ -31,15 +30,74 @@ export function escapeHtml(value) {
     .replaceAll("'", '&#39;');
 }
 
-// The memos whose title or content holds the trimmed, lower-cased query, in list order.
+// The search. A query is the search text trimmed and in lower case; a memo
+// passes when its title or its content holds it. A query made only of Hangul
+// initial consonants ("ㅎㅇㅅ") also finds consecutive syllables with those
+// initials ("회의실"); white space is left out on both sides, so the initials
+// run on across the space between two words ("회의 실" too), while any other
+// character ends the run. Each memo's search text is prepared once (see
+// prepareSearch) and only the query is worked out per keystroke.
+
+// The nineteen initial consonants in syllable order, as compatibility letters.
+const INITIALS = 'ㄱㄲㄴㄷㄸㄹㅁㅂㅃㅅㅆㅇㅈㅉㅊㅋㅌㅍㅎ';
+const INITIAL_SET = new Set(INITIALS);
+const HANGUL_FIRST = 0xac00;
+const HANGUL_LAST = 0xd7a3;
+const SYLLABLES_PER_INITIAL = 21 * 28;
+
+// The initials of a text's syllables; white space is dropped and every other
+// character becomes a stop (NUL), which no query holds.
+export function initialsOf(text) {
+  let out = '';
+  for (const ch of String(text ?? '')) {
+    const code = ch.codePointAt(0);
+    if (code >= HANGUL_FIRST && code <= HANGUL_LAST) {
+      out += INITIALS[Math.floor((code - HANGUL_FIRST) / SYLLABLES_PER_INITIAL)];
+    } else if (!/\s/.test(ch)) {
+      out += '\0';
+    }
+  }
+  return out;
+}
+
+// The query of a search text: `plain` for the substring match ('' lets every
+// memo through), `initials` when the query is made only of initial consonants
+// (spaces aside), else null.
+export function searchQuery(searchText) {
+  const plain = String(searchText ?? '').trim().toLowerCase();
+  const letters = plain.replace(/\s+/g, '');
+  const initials = letters !== '' && [...letters].every((ch) => INITIAL_SET.has(ch)) ? letters : null;
+  return { plain, initials };
+}
+
+// A memo's prepared search text. Title and content are joined by a NUL so
+// that no query matches across the two; the initials are worked out the first
+// time an initials query asks for them.
+export function prepareSearch(memo) {
+  const title = String(memo.title ?? '');
+  const content = String(memo.content ?? '');
+  let initials = null;
+  return {
+    title,
+    content,
+    text: `${title.toLowerCase()}\0${content.toLowerCase()}`,
+    initials() {
+      initials ??= `${initialsOf(title)}\0${initialsOf(content)}`;
+      return initials;
+    },
+  };
+}
+
+export function matchesQuery(prepared, query) {
+  if (query.plain === '' || prepared.text.includes(query.plain)) return true;
+  return query.initials !== null && prepared.initials().includes(query.initials);
+}
+
+// The memos that a search text lets through, in list order.
 export function filterMemos(list, searchText) {
-  const query = String(searchText ?? '').trim().toLowerCase();
-  if (query === '') return list;
-  return list.filter(
-    (memo) =>
-      String(memo.title ?? '').toLowerCase().includes(query) ||
-      String(memo.content ?? '').toLowerCase().includes(query),
-  );
+  const query = searchQuery(searchText);
+  if (query.plain === '') return list;
+  return list.filter((memo) => matchesQuery(prepareSearch(memo), query));
 }
 
 // The first two non-blank lines of a content, each trimmed.
@@ -141,6 +199,73 @@ export function shortcutFor({ key, ctrl, typing, hasSelection, editorOpen }) {
   return null;
 }
 
+// The board's windowing arithmetic. The grid lays its cards out in rows of
+// equal columns (at least 220 px wide, 14 px apart); a row is as high as its
+// highest card. Only the rows in and near the view are drawn, and the space of
+// the others is kept above and below them, so the scroll bar stays true.
+export const GRID_MIN_COLUMN = 220;
+export const GRID_GAP = 14;
+export const NARROW_WIDTH = 720; // the window width at which the grid takes one column
+export const SMALL_BOARD = 120; // a board this small is drawn whole
+
+// The number of columns of a grid `width` px wide in a window `viewportWidth` px wide.
+export function columnsFor(width, viewportWidth = Infinity) {
+  if (viewportWidth <= NARROW_WIDTH) return 1;
+  return Math.max(1, Math.floor((width + GRID_GAP) / (GRID_MIN_COLUMN + GRID_GAP)));
+}
+
+// The least height of a card at a title size (the style sheet's minimum), and
+// the height taken for a card not measured yet: one line of title, two preview lines.
+export function minimumCardHeight(fontSize) {
+  return 72 + 2.8 * fontSize;
+}
+export function estimatedCardHeight(fontSize) {
+  return Math.max(minimumCardHeight(fontSize), Math.round(136 + 2.7 * fontSize));
+}
+
+// The tops of `count` cards' rows in `columns` columns: tops[r] is where row r
+// starts, and tops[rows] is the height of them all plus one gap. `heightOf(i)`
+// gives card i's height, measured or estimated.
+export function rowTops(count, columns, heightOf, gap = GRID_GAP) {
+  const rows = Math.ceil(count / columns);
+  const tops = new Float64Array(rows + 1);
+  for (let r = 0; r < rows; r++) {
+    let height = 0;
+    const end = Math.min(count, (r + 1) * columns);
+    for (let i = r * columns; i < end; i++) height = Math.max(height, heightOf(i));
+    tops[r + 1] = tops[r] + height + gap;
+  }
+  return tops;
+}
+
+// The height of all the rows (no gap after the last).
+export function rowsHeight(tops, gap = GRID_GAP) {
+  return tops.length > 1 ? tops[tops.length - 1] - gap : 0;
+}
+
+// The row holding the point `y` (the row above it when `y` falls in a gap),
+// clamped to the rows there are.
+export function rowAt(tops, y) {
+  const rows = tops.length - 1;
+  if (rows <= 0) return 0;
+  let low = 0;
+  let high = rows - 1;
+  while (low < high) {
+    const middle = (low + high + 1) >> 1;
+    if (tops[middle] <= y) low = middle;
+    else high = middle - 1;
+  }
+  return low;
+}
+
+// The rows to draw, [first, last], for a view from `top` to `bottom` with
+// `margin` px more on either side; null when there are no rows.
+export function rowRange(tops, top, bottom, margin) {
+  const rows = tops.length - 1;
+  if (rows <= 0) return null;
+  return { first: rowAt(tops, Math.max(0, top - margin)), last: rowAt(tops, Math.max(0, bottom + margin)) };
+}
+
 // ---------------------------------------------------------------------------
 // Palette
 
@@ -186,15 +311,9 @@ let selectionMode = false;
 let undoOrder = null;
 const longPressTimers = new Map();
 let longPressCardId = null;
-// Keeps the board's place after a render until the user scrolls (see restoreBoardScroll).
-let boardKeeper = null;
 
 function findMemo(id) {
   return memos.find((memo) => memo.id === id);
-}
-
-function visibleMemos() {
-  return filterMemos(memos, searchText);
 }
 
 function unpinnedIds() {
@@ -247,100 +366,67 @@ function storageRemove(key) {
 
 // ---------------------------------------------------------------------------
 // Render
+//
+// The page's parts are built once, at the first render, and then updated in
+// place: the status bar's texts, the bottom bar's controls, the editor, and on
+// the board only the cards that are drawn. A reply that changes one memo
+// changes one card; a search keystroke filters the prepared search texts and
+// redraws the rows in view.
 
 const HINT_LINE_1 = '즐겨찾기를 상단에 고정하고, 일반 메모는 드래그나 선택 이동으로 정렬합니다.';
 const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입니다. [Ctrl + N : 새 메모] [Ctrl + +, - : 글자 크기]';
 
+// The built parts (null until the first render).
+let parts = null;
+
+// The board's model: the visible memos, their index by id, their rows.
+const board = {
+  memos: null, // the list the model was made from
+  search: null, // the search text it was made with
+  visible: [],
+  indexOf: new Map(),
+  columns: 1,
+  fontSize: 0,
+  tops: new Float64Array(1),
+  first: 0, // the rows drawn
+  last: -1,
+  cards: new Map(), // memo id -> drawn card element
+  heights: new Map(), // memo id -> measured height of its card (at board.fontSize)
+  prepared: new Map(), // memo id -> prepared search text, kept while title and content stay
+  beforeSearch: null, // where the board stood before a search began
+};
+
 function render() {
-  // Step 1: what must survive the rebuild (focused field with its caret, board scroll).
+  if (!parts) buildParts();
+
+  // Step 1: the focused field and its caret, to keep across the update.
   const focus = focusedField();
-  const scroll = boardScrollAnchor();
 
   // Step 2.
-  document.documentElement.style.setProperty('--memo-title-size', `${fontSize}px`);
+  if (board.fontSize !== fontSize) {
+    document.documentElement.style.setProperty('--memo-title-size', `${fontSize}px`);
+  }
 
-  // Step 3.
+  // Steps 3 to 5: every part brought up to the state.
   const editingMemo = editingId === null ? undefined : findMemo(editingId);
-  const visible = visibleMemos();
-
-  // Step 4.
-  appRoot.innerHTML = `<main class="shell">${heroMarkup()}${statusMarkup(countText(memos.length, visible.length))}<section class="memo-board"><section class="memo-grid">${visible.map(cardMarkup).join('')}</section></section>${bottomBarMarkup()}${editorOpen ? editorMarkup(editingMemo) : ''}</main>`;
-  const [hero, , board, bottomBar, backdrop] = appRoot.firstElementChild.children;
-  restoreBoardScroll(board, scroll, visible);
-
-  // Step 5.
-  attachHandlers({ hero, board, bottomBar, backdrop }, visible);
+  updateBoard();
+  updateStatus(countText(memos.length, board.visible.length));
+  updateBottomBar();
+  updateEditor(editingMemo);
 
   // Step 6: the editor's content field takes the focus whenever the dialog is
-  // shown; otherwise a focused search field keeps focus and caret. The
-  // selection is set before the focus: a field without the focus only keeps
-  // it, and the focus then shows it, so no layout is forced here.
+  // shown; otherwise a focused search field keeps focus and caret.
   if (editorOpen) {
-    const field = document.getElementById('memo-editor');
-    if (focus?.id === 'memo-editor') restoreSelection(field, focus);
-    else field.setSelectionRange(field.value.length, field.value.length);
-    field.focus({ preventScroll: true });
-  } else if (focus?.id === 'memo-search') {
-    const field = document.getElementById('memo-search');
-    restoreSelection(field, focus);
-    field.focus({ preventScroll: true });
+    const field = parts.editor.querySelector('#memo-editor');
+    if (document.activeElement !== field) {
+      if (focus?.id === 'memo-editor') restoreSelection(field, focus);
+      else field.setSelectionRange(field.value.length, field.value.length);
+      field.focus({ preventScroll: true });
+    }
+  } else if (focus?.id === 'memo-search' && document.activeElement !== parts.search) {
+    restoreSelection(parts.search, focus);
+    parts.search.focus({ preventScroll: true });
   }
-}
-
-// Where the board is scrolled to, read before the rebuild while the layout is
-// still valid: the first card reaching into view and how far its top stands
-// from the view's top. Cards out of view have only estimated heights after a
-// rebuild, so the position is kept by that card rather than by the pixel
-// offset alone. Null when the board is at its top.
-function boardScrollAnchor() {
-  const board = appRoot.firstElementChild?.children[2];
-  if (!board || board.scrollTop <= 0) return null;
-  const top = board.scrollTop;
-  const grid = board.firstElementChild;
-  const cards = grid.children;
-  const origin = grid.offsetTop;
-  // Cards stand in rows in list order, so their bottoms never decrease.
-  let low = 0;
-  let high = cards.length;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    const card = cards[middle];
-    if (card.offsetTop - origin + card.offsetHeight <= top) low = middle + 1;
-    else high = middle;
-  }
-  if (low === cards.length) return { top, id: null, offset: 0 };
-  return { top, id: cards[low].dataset.id, offset: cards[low].offsetTop - origin - top };
-}
-
-// Scrolls the new board back to the anchor card, or to the old offset when the
-// card is no longer shown; this forces the one layout of the render. Cards that
-// come near the view get their real heights only as the next frame is drawn,
-// which moves the anchor card when cards above it differ from their estimate:
-// until the board is scrolled by other means, each change of the grid's size
-// puts the card back (before the frame is painted).
-function restoreBoardScroll(board, anchor, visible) {
-  boardKeeper?.disconnect();
-  boardKeeper = null;
-  if (!anchor) return;
-  const index = anchor.id === null ? -1 : visible.findIndex((memo) => memo.id === anchor.id);
-  const grid = board.firstElementChild;
-  const card = index < 0 ? null : grid.children[index];
-  if (!card) {
-    board.scrollTop = anchor.top;
-    return;
-  }
-  let placed = 0;
-  const align = () => {
-    board.scrollTop = card.offsetTop - grid.offsetTop - anchor.offset;
-    placed = board.scrollTop;
-  };
-  align();
-  const keeper = new ResizeObserver(() => {
-    if (board.scrollTop === placed) align();
-    else keeper.disconnect();
-  });
-  keeper.observe(grid);
-  boardKeeper = keeper;
 }
 
 function focusedField() {
@@ -358,13 +444,337 @@ function restoreSelection(field, { start, end }) {
   }
 }
 
-function heroMarkup() {
-  return `<header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header>`;
+// Builds the page's parts once and attaches their handlers.
+function buildParts() {
+  appRoot.innerHTML = `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar"><span></span></section><section class="memo-board"><section class="memo-grid"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
+  const shell = appRoot.firstElementChild;
+  const [hero, status, boardView, bottomBar] = shell.children;
+  parts = {
+    shell,
+    status,
+    count: status.lastElementChild,
+    flash: null,
+    board: boardView,
+    grid: boardView.firstElementChild,
+    search: bottomBar.querySelector('#memo-search'),
+    controls: bottomBar.querySelector('.bottom-controls'),
+    controlsKey: null,
+    editor: null,
+    editorKey: null,
+  };
+
+  hero.querySelector('[data-action="create"]').addEventListener('click', openNewEditor);
+
+  // While an input method composes a syllable (Hangul), only the text is kept;
+  // the board follows when the composition ends.
+  parts.search.addEventListener('input', (event) => {
+    searchText = event.currentTarget.value;
+    if (!event.isComposing) render();
+  });
+  parts.search.addEventListener('compositionend', (event) => {
+    searchText = event.currentTarget.value;
+    render();
+  });
+
+  // The bottom bar's controls are redrawn as the selection changes; their clicks
+  // are taken on the bar.
+  parts.controls.addEventListener('click', (event) => {
+    const action = eventElement(event)?.closest('[data-action]')?.dataset.action;
+    if (action === 'toggle-selection-mode') toggleSelectionMode();
+    else if (action === 'move-selected-up') moveSelected('up');
+    else if (action === 'move-selected-down') moveSelected('down');
+    else if (action === 'clear-selection') {
+      selectedIds.clear();
+      render();
+    } else if (action === 'delete-selected') deleteMemos([...selectedIds]);
+  });
+
+  // The cards' events are taken on the grid: one listener for every card,
+  // drawn now or later.
+  const grid = parts.grid;
+  grid.addEventListener('click', handleGridClick);
+  grid.addEventListener('contextmenu', handleGridContextMenu);
+  grid.addEventListener('mousedown', handleGridMouseDown);
+  grid.addEventListener('mouseup', handleGridMouseUp);
+  grid.addEventListener('mouseout', handleGridMouseOut);
+  grid.addEventListener('dragstart', handleGridDragStart);
+  grid.addEventListener('dragenter', handleGridDragOver);
+  grid.addEventListener('dragover', handleGridDragOver);
+  grid.addEventListener('dragleave', handleGridDragLeave);
+  grid.addEventListener('drop', handleGridDrop);
+
+  parts.board.addEventListener('scroll', () => drawBoard(null), { passive: true });
+  // A new width may change the columns; a new height the rows in view.
+  let seenWidth = parts.board.clientWidth;
+  new ResizeObserver(() => {
+    if (!parts) return;
+    const width = parts.board.clientWidth;
+    if (width !== seenWidth) {
+      seenWidth = width;
+      layoutBoard(readAnchor());
+    } else {
+      drawBoard(null);
+    }
+  }).observe(parts.board);
 }
 
-function statusMarkup(count) {
-  const flash = flashMessage ? `<strong class="flash-message">${escapeHtml(flashMessage)}</strong>` : '';
-  return `<section class="status-bar">${flash}<span>${escapeHtml(count)}</span></section>`;
+function updateStatus(count) {
+  if (flashMessage) {
+    if (!parts.flash) {
+      parts.flash = document.createElement('strong');
+      parts.flash.className = 'flash-message';
+      parts.status.prepend(parts.flash);
+    }
+    if (parts.flash.textContent !== flashMessage) parts.flash.textContent = flashMessage;
+  } else if (parts.flash) {
+    parts.flash.remove();
+    parts.flash = null;
+  }
+  if (parts.count.textContent !== count) parts.count.textContent = count;
+}
+
+function updateBottomBar() {
+  if (parts.search.value !== searchText) parts.search.value = searchText;
+  const key = `${fontSize}|${selectionMode}|${selectedIds.size}`;
+  if (key === parts.controlsKey) return;
+  parts.controlsKey = key;
+  const controls = selectionMode
+    ? `<div class="selection-bar"><button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드 종료</button><span>${selectedIds.size}개 선택</span><button class="ghost-button compact" data-action="move-selected-up">위로</button><button class="ghost-button compact" data-action="move-selected-down">아래로</button><button class="ghost-button compact" data-action="clear-selection">해제</button><button class="primary-button compact danger" data-action="delete-selected">삭제</button></div>`
+    : '<button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드</button>';
+  parts.controls.innerHTML = `<span class="font-size-indicator">글자 ${fontSize}px</span>${controls}`;
+}
+
+// ---------------------------------------------------------------------------
+// Render: the board
+
+// The prepared search texts for a new list: a memo whose title and content
+// are unchanged keeps what was prepared for it.
+function prepareList(list) {
+  const next = new Map();
+  for (const memo of list) {
+    const old = board.prepared.get(memo.id);
+    next.set(memo.id, old && old.title === memo.title && old.content === memo.content ? old : prepareSearch(memo));
+  }
+  board.prepared = next;
+}
+
+function updateBoard() {
+  const listChanged = board.memos !== memos;
+  if (listChanged) prepareList(memos);
+  if (!listChanged && board.search === searchText && board.fontSize === fontSize) {
+    drawBoard(null);
+    return;
+  }
+  // Where the board stands, read before anything moves. A search keeps the
+  // place it left, to come back to it when the search is cleared.
+  let anchor = readAnchor();
+  const wasSearching = board.search !== null && board.search.trim() !== '';
+  const searching = searchText.trim() !== '';
+  if (!wasSearching && searching) board.beforeSearch = anchor;
+  else if (wasSearching && !searching) {
+    anchor = board.beforeSearch;
+    board.beforeSearch = null;
+  }
+  if (board.fontSize !== fontSize) {
+    board.heights.clear();
+    board.fontSize = fontSize;
+  }
+  board.memos = memos;
+  board.search = searchText;
+  const query = searchQuery(searchText);
+  board.visible = query.plain === '' ? memos : memos.filter((memo) => matchesQuery(board.prepared.get(memo.id), query));
+  board.indexOf = new Map();
+  board.visible.forEach((memo, i) => board.indexOf.set(memo.id, i));
+  layoutBoard(anchor);
+}
+
+// The first drawn card reaching into the view, and how far its top stands from
+// the view's top; null at the top of the board.
+function readAnchor() {
+  if (!parts) return null;
+  const top = parts.board.scrollTop;
+  if (top <= 0) return null;
+  const cards = [...parts.grid.children].filter((card) => !card.classList.contains('is-parked'));
+  // Cards stand in rows in list order, so their bottoms never decrease.
+  let low = 0;
+  let high = cards.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (cards[middle].offsetTop + cards[middle].offsetHeight <= top) low = middle + 1;
+    else high = middle;
+  }
+  if (low === cards.length) return { top, id: null, offset: 0 };
+  return { top, id: cards[low].dataset.id, offset: cards[low].offsetTop - top };
+}
+
+function cardHeight(index) {
+  return board.heights.get(board.visible[index].id) ?? estimatedCardHeight(fontSize);
+}
+
+// Works out the rows anew (new list, search, width or font size) and draws the
+// board with `anchor`'s card where it stood.
+function layoutBoard(anchor) {
+  board.columns = columnsFor(parts.grid.clientWidth, globalThis.innerWidth);
+  board.tops = rowTops(board.visible.length, board.columns, cardHeight);
+  let scrollTop = parts.board.scrollTop;
+  const index = anchor?.id ? board.indexOf.get(anchor.id) : undefined;
+  if (index !== undefined) scrollTop = board.tops[Math.floor(index / board.columns)] - anchor.offset;
+  else if (anchor) scrollTop = anchor.top;
+  else scrollTop = 0;
+  board.first = 0;
+  board.last = -1;
+  drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop));
+}
+
+// Draws the rows in and near the view at `scrollTop` (the board's own when not
+// given) and measures them. With `anchor`, its card is put back where it stood.
+function drawBoard(anchor, scrollTop) {
+  const view = parts.board;
+  const count = board.visible.length;
+  const height = view.clientHeight;
+  let first = 0;
+  let last = Math.ceil(count / board.columns) - 1;
+  if (count > SMALL_BOARD) {
+    const top = scrollTop ?? view.scrollTop;
+    const range = rowRange(board.tops, top, top + height, Math.max(height, 400));
+    first = range.first;
+    last = range.last;
+  }
+  // A scroll within the rows drawn needs nothing; every other call brings the
+  // drawn cards up to the state.
+  const moved = first !== board.first || last !== board.last;
+  if (scrollTop === undefined && !moved && anchor === null) {
+    syncCards(first, last, false);
+    return;
+  }
+  // The cards about to move when new rows are measured: keep the first in view.
+  anchor ??= moved && scrollTop === undefined ? readAnchor() : null;
+  board.first = first;
+  board.last = last;
+  placeRows();
+  syncCards(first, last, true);
+  if (scrollTop !== undefined) view.scrollTop = scrollTop;
+  if (measureCards()) {
+    board.tops = rowTops(count, board.columns, cardHeight);
+    placeRows();
+  }
+  if (anchor?.id) {
+    const card = board.cards.get(anchor.id);
+    if (card && !card.classList.contains('is-parked')) {
+      const wanted = card.offsetTop - anchor.offset;
+      if (Math.abs(view.scrollTop - wanted) >= 1) view.scrollTop = wanted;
+    }
+  }
+}
+
+// The space of the rows not drawn, above and below those drawn.
+function placeRows() {
+  const rows = board.tops.length - 1;
+  const above = rows > 0 ? board.tops[board.first] : 0;
+  const below = rows > 0 && board.last >= 0 ? board.tops[rows] - board.tops[board.last + 1] : 0;
+  parts.grid.style.paddingTop = `${above}px`;
+  parts.grid.style.paddingBottom = `${below}px`;
+}
+
+// Measures the drawn cards' natural heights: a card in a row is stretched to
+// the row's height, so its height is taken from its parts (the body's padding
+// and three 16 px gaps around them, as the style sheet sets them). True when a
+// height changed.
+function measureCards() {
+  let changed = false;
+  const chrome = 2 + 1.5 * fontSize + 3 * 16;
+  const least = minimumCardHeight(fontSize);
+  for (const [id, card] of board.cards) {
+    if (card.classList.contains('is-parked')) continue;
+    const body = card.lastElementChild;
+    let natural = chrome;
+    for (const part of body.children) natural += part.offsetHeight;
+    natural = Math.max(least, Math.round(natural));
+    if (board.heights.get(id) !== natural) {
+      board.heights.set(id, natural);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+// Two records draw the same card.
+function sameCard(a, b) {
+  return (
+    a === b ||
+    (a.title === b.title && a.content === b.content && a.color === b.color && a.pinned === b.pinned &&
+      a.updated_at === b.updated_at)
+  );
+}
+
+// Puts the cards of rows first..last in the grid, in order, keyed by memo id:
+// a card already drawn is kept and updated, a new one is made, the rest are
+// taken out. The card being dragged stays in the document, parked out of
+// sight, so that its drag goes on and ends there.
+function syncCards(first, last, reorder) {
+  const from = first * board.columns;
+  const to = Math.min(board.visible.length, (last + 1) * board.columns);
+  const wanted = board.visible.slice(from, to);
+  if (reorder) {
+    const keep = new Set(wanted.map((memo) => memo.id));
+    for (const [id, card] of board.cards) {
+      if (keep.has(id)) continue;
+      if (id === dragSourceId) {
+        card.classList.add('is-parked');
+        continue;
+      }
+      card.remove();
+      board.cards.delete(id);
+    }
+    const fresh = wanted.filter((memo) => !board.cards.has(memo.id));
+    for (const [i, card] of makeCards(fresh).entries()) board.cards.set(fresh[i].id, card);
+  }
+  for (const memo of wanted) updateCard(memo);
+  if (reorder) {
+    let cursor = parts.grid.firstElementChild;
+    for (const memo of wanted) {
+      const card = board.cards.get(memo.id);
+      card.classList.remove('is-parked');
+      if (card === cursor) cursor = cursor.nextElementSibling;
+      else parts.grid.insertBefore(card, cursor);
+    }
+  }
+}
+
+function makeCards(list) {
+  if (list.length === 0) return [];
+  const template = document.createElement('template');
+  template.innerHTML = list.map(cardMarkup).join('');
+  const cards = [...template.content.children];
+  cards.forEach((card, i) => {
+    card.memo = list[i];
+    card.menuOpen = openMenuId === list[i].id;
+  });
+  return cards;
+}
+
+// Brings a drawn card up to its memo and the view state: a new text, colour
+// or menu makes the card anew, selection and the drop mark are set in place.
+function updateCard(memo) {
+  let card = board.cards.get(memo.id);
+  if (!card) return;
+  const menuOpen = openMenuId === memo.id;
+  if ((!sameCard(card.memo, memo) || card.menuOpen !== menuOpen) && memo.id !== dragSourceId) {
+    const [fresh] = makeCards([memo]);
+    if (card.isConnected) card.replaceWith(fresh);
+    board.cards.set(memo.id, fresh);
+    card = fresh;
+    return;
+  }
+  card.memo = memo;
+  const selected = selectedIds.has(memo.id);
+  if (card.classList.contains('is-selected') !== selected) {
+    card.classList.toggle('is-selected', selected);
+    card.querySelector('.memo-card__bottom').lastElementChild.textContent = selected ? '선택됨' : '';
+  }
+  if (card.classList.contains('is-drag-over') !== (dragOverId === memo.id)) {
+    card.classList.toggle('is-drag-over', dragOverId === memo.id);
+  }
 }
 
 function cardMarkup(memo) {
@@ -396,12 +806,8 @@ function menuMarkup(memo) {
   return `<div class="memo-menu" data-menu-root="true"><button class="menu-item" data-action="toggle-pin" data-id="${id}">${memo.pinned ? '상단 고정 해제' : '상단 고정'}</button><div class="menu-color-grid">${swatches}</div><button class="menu-item danger" data-action="delete-one" data-id="${id}">삭제</button></div>`;
 }
 
-function bottomBarMarkup() {
-  const controls = selectionMode
-    ? `<div class="selection-bar"><button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드 종료</button><span>${selectedIds.size}개 선택</span><button class="ghost-button compact" data-action="move-selected-up">위로</button><button class="ghost-button compact" data-action="move-selected-down">아래로</button><button class="ghost-button compact" data-action="clear-selection">해제</button><button class="primary-button compact danger" data-action="delete-selected">삭제</button></div>`
-    : '<button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드</button>';
-  return `<footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색" value="${escapeHtml(searchText)}"><span class="bottom-hint"></span></div><div class="bottom-controls"><span class="font-size-indicator">글자 ${fontSize}px</span>${controls}</div></footer>`;
-}
+// ---------------------------------------------------------------------------
+// Render: the editor
 
 function editorMarkup(editingMemo) {
   const accent = colorFor(draftColor).accent;
@@ -414,90 +820,66 @@ function editorMarkup(editingMemo) {
   return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2>${editingMemo ? '메모 수정' : '새 메모 작성'}</h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요." value="${escapeHtml(draftTitle)}" style="--memo-accent: ${accent};"><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatches}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요." style="--memo-accent: ${accent};">\n${escapeHtml(draftContent)}</textarea></div><div class="editor-actions"><p class="editor-hint">좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.${copies}</p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
 }
 
-// Attaches the element handlers. Each lookup is kept to the part of the page
-// that holds its elements, and the cards' own events are taken on the grid
-// (one listener for all cards, in the cards' place on the event's path).
-function attachHandlers({ hero, board, bottomBar, backdrop }, visible) {
-  const on = (scope, selector, type, handler) => {
-    for (const element of scope.querySelectorAll(selector)) element.addEventListener(type, handler);
+// The editor is made when it opens and taken out when it closes; while open,
+// its heading, hint, colour and fields follow the draft.
+function updateEditor(editingMemo) {
+  if (!editorOpen) {
+    parts.editor?.remove();
+    parts.editor = null;
+    return;
+  }
+  if (!parts.editor) {
+    const template = document.createElement('template');
+    template.innerHTML = editorMarkup(editingMemo);
+    parts.editor = template.content.firstElementChild;
+    parts.shell.append(parts.editor);
+    attachEditorHandlers(parts.editor);
+  }
+  const editor = parts.editor;
+  const heading = editingMemo ? '메모 수정' : '새 메모 작성';
+  const headingElement = editor.querySelector('h2');
+  if (headingElement.textContent !== heading) headingElement.textContent = heading;
+  const hint = `좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.${editingMemo ? ` 복사 ${Number(editingMemo.use_count) || 0}회` : ''}`;
+  const hintElement = editor.querySelector('.editor-hint');
+  if (hintElement.textContent !== hint) hintElement.textContent = hint;
+  const accent = colorFor(draftColor).accent;
+  const title = editor.querySelector('#memo-title');
+  const content = editor.querySelector('#memo-editor');
+  for (const field of [title, content]) field.style.setProperty('--memo-accent', accent);
+  for (const swatch of editor.querySelectorAll('[data-action="pick-draft-color"]')) {
+    swatch.classList.toggle('is-active', swatch.dataset.color === draftColor);
+  }
+  if (title.value !== draftTitle) title.value = draftTitle;
+  if (content.value !== draftContent) content.value = draftContent;
+}
+
+function attachEditorHandlers(backdrop) {
+  const closeOnOwnClick = (event) => {
+    // A click inside the dialog bubbles up to the backdrop; only a click on the
+    // backdrop itself or on the close button closes.
+    if (event.target === event.currentTarget) closeEditor();
   };
-
-  // A render replaces the field, which would break a syllable being composed by
-  // an input method (Hangul): while composing, only the text is kept, and the
-  // board follows when the composition ends.
-  const search = document.getElementById('memo-search');
-  search.addEventListener('input', (event) => {
-    searchText = event.currentTarget.value;
-    if (!event.isComposing) render();
+  backdrop.addEventListener('click', closeOnOwnClick);
+  for (const button of backdrop.querySelectorAll('.editor-modal [data-action="close-editor"]')) {
+    button.addEventListener('click', closeOnOwnClick);
+  }
+  backdrop.querySelector('[data-action="save-editor"]').addEventListener('click', () => saveEditor(true));
+  const titleField = backdrop.querySelector('#memo-title');
+  const contentField = backdrop.querySelector('#memo-editor');
+  titleField.addEventListener('input', (event) => {
+    draftTitle = event.currentTarget.value;
   });
-  search.addEventListener('compositionend', (event) => {
-    searchText = event.currentTarget.value;
-    render();
+  contentField.addEventListener('input', (event) => {
+    draftContent = event.currentTarget.value;
   });
-
-  // Editor (opening, closing, saving, the draft).
-  on(hero, '[data-action="create"]', 'click', openNewEditor);
-  if (backdrop) {
-    const closeOnOwnClick = (event) => {
-      // A click inside the dialog bubbles up to the backdrop; only a click on the
-      // backdrop itself or on the close button closes.
-      if (event.target === event.currentTarget) closeEditor();
-    };
-    backdrop.addEventListener('click', closeOnOwnClick);
-    on(backdrop, '[data-action="close-editor"]', 'click', closeOnOwnClick);
-    on(backdrop, '[data-action="save-editor"]', 'click', () => saveEditor(true));
-    const titleField = document.getElementById('memo-title');
-    const contentField = document.getElementById('memo-editor');
-    titleField.addEventListener('input', (event) => {
-      draftTitle = event.currentTarget.value;
-    });
-    contentField.addEventListener('input', (event) => {
-      draftContent = event.currentTarget.value;
-    });
-    on(backdrop, '[data-action="pick-draft-color"]', 'click', (event) => {
+  for (const swatch of backdrop.querySelectorAll('[data-action="pick-draft-color"]')) {
+    swatch.addEventListener('click', (event) => {
       draftColor = event.currentTarget.dataset.color;
       render();
     });
-    titleField.addEventListener('keydown', handleEditorKeyDown);
-    contentField.addEventListener('keydown', handleEditorKeyDown);
   }
-
-  // Cards, and the grid's drop target.
-  const grid = board.firstElementChild;
-  grid.addEventListener('click', handleGridClick);
-  grid.addEventListener('contextmenu', handleGridContextMenu);
-  grid.addEventListener('mousedown', handleGridMouseDown);
-  grid.addEventListener('mouseup', handleGridMouseUp);
-  grid.addEventListener('mouseout', handleGridMouseOut);
-  grid.addEventListener('dragstart', handleGridDragStart);
-  grid.addEventListener('dragenter', handleGridDragOver);
-  grid.addEventListener('dragover', handleGridDragOver);
-  grid.addEventListener('dragleave', handleGridDragLeave);
-  grid.addEventListener('drop', handleGridDrop);
-
-  // The open card menu: a click anywhere in it stays out of its card.
-  const menuIndex = openMenuId === null ? -1 : visible.findIndex((memo) => memo.id === openMenuId);
-  const menu = menuIndex < 0 ? null : grid.children[menuIndex].querySelector('[data-menu-root="true"]');
-  if (menu) {
-    const stop = (handler) => (event) => {
-      event.stopPropagation();
-      handler(event.currentTarget);
-    };
-    on(menu, '[data-action="toggle-pin"]', 'click', stop((button) => togglePin(button.dataset.id)));
-    on(menu, '[data-action="pick-color"]', 'click', stop((button) => changeColor(button.dataset.id, button.dataset.color)));
-    on(menu, '[data-action="delete-one"]', 'click', stop((button) => deleteMemos([button.dataset.id])));
-    menu.addEventListener('click', (event) => event.stopPropagation());
-  }
-
-  // Bottom bar.
-  on(bottomBar, '[data-action="toggle-selection-mode"]', 'click', toggleSelectionMode);
-  on(bottomBar, '[data-action="move-selected-up"]', 'click', () => moveSelected('up'));
-  on(bottomBar, '[data-action="move-selected-down"]', 'click', () => moveSelected('down'));
-  on(bottomBar, '[data-action="clear-selection"]', 'click', () => {
-    selectedIds.clear();
-    render();
-  });
-  on(bottomBar, '[data-action="delete-selected"]', 'click', () => deleteMemos([...selectedIds]));
+  titleField.addEventListener('keydown', handleEditorKeyDown);
+  contentField.addEventListener('keydown', handleEditorKeyDown);
 }
 
 // ---------------------------------------------------------------------------
@@ -690,6 +1072,16 @@ function eventCard(event) {
 // A card's menu button opens and closes its menu, and its click goes no further
 // (neither to the card nor to the document); any other click is the card's.
 function handleGridClick(event) {
+  // The open card menu: a click anywhere in it stays out of its card.
+  const menuItem = eventElement(event)?.closest('[data-menu-root="true"], [data-menu-root="true"] [data-action]');
+  if (menuItem) {
+    event.stopPropagation();
+    const { action, id, color } = menuItem.dataset;
+    if (action === 'toggle-pin') togglePin(id);
+    else if (action === 'pick-color') changeColor(id, color);
+    else if (action === 'delete-one') deleteMemos([id]);
+    return;
+  }
   const toggle = eventElement(event)?.closest('[data-action="toggle-menu"]');
   if (toggle) {
     event.stopPropagation();
