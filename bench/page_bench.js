@@ -1,25 +1,29 @@
-// The page's own cost with many memos: a full render, and one keystroke in the
-// search field (which renders too), in Debian's Chromium.
+// The page's own cost with many memos: a render of a reply, and one keystroke
+// in the search field, in Debian's Chromium.
 //
-//   node bench/page_bench.js [counts...]     default: 1000 10000
+//   node bench/page_bench.js [counts...]     default: 1000 10000 50000
 //
-// The host object is an in-page stand-in that answers `load_memos` from memory,
-// so only the page's work is measured. For each case it prints the median over
-// several runs of:
-//   script        the page's own handler: building the markup, replacing the
-//                 root's content, attaching handlers, restoring the focus;
+// The host object is an in-page stand-in that answers `load_memos` from memory
+// and `copy_memo_to_clipboard` with a copy of the whole list made ahead of time
+// (the clicked memo's date moved on), so only the page's work is measured. The
+// render is a click on a card until the reply is on the board; the keystroke
+// types "7", which about a fifth of the memos hold. For each case it prints the
+// median over several runs of:
+//   script        the page's own work: adopting the list, filtering, drawing
+//                 the cards in view, restoring the focus;
 //   style+layout  the browser's style and layout of the new board, forced at once;
 //   work          the two together;
 //   frame         from the action to the next painted frame (rAF, then a task
 //                 after it), which adds the wait for the frame's turn.
 // A reference line gives the machine's own speed: bare markup of as many cards.
-// Targets: 1,000 memos within one frame (16 ms); 10,000 memos within 100 ms.
+// Target: a render and a keystroke within one frame (16 ms) of script, style
+// and layout together, at 10,000 memos.
 
 import { chromium } from 'playwright-core';
 import { LAUNCH_OPTIONS, origin, routeUi } from '../tests/ui/serve.js';
 
 const counts = process.argv.slice(2).map(Number).filter((n) => n > 0);
-if (counts.length === 0) counts.push(1000, 10000);
+if (counts.length === 0) counts.push(1000, 10000, 50000);
 
 function installFakeHost(count) {
   const colours = ['amber', 'gold', 'sky', 'emerald', 'violet', 'rose', 'orange', 'lime', 'slate', 'ink'];
@@ -42,9 +46,22 @@ function installFakeHost(count) {
     });
   }
   const pageWindow = { setInnerSize: () => Promise.resolve(), onResized: () => Promise.resolve(() => {}) };
+  // Replies made ahead, as a host hands over a parsed list.
+  const replies = [];
+  let copies = 0;
+  window.__prepareReplies = (n) => {
+    for (let i = 0; i < n; i++) replies.push(structuredClone(memos));
+  };
   window.norvaneHost = {
-    invoke(command) {
+    invoke(command, args) {
       if (command === 'load_memos') return Promise.resolve(structuredClone(memos));
+      if (command === 'copy_memo_to_clipboard' && replies.length) {
+        const reply = replies.shift();
+        const memo = reply.find((m) => m.id === args.id);
+        memo.use_count += 1;
+        memo.updated_at = new Date(Date.UTC(2027, 0, 1) + ++copies * 60000).toISOString();
+        return Promise.resolve(reply);
+      }
       return Promise.reject('not available in the benchmark');
     },
     currentWindow: () => pageWindow,
@@ -61,10 +78,11 @@ function pageTimers() {
   window.__bench = {
     nextFrame,
     // [script, style and layout] of one action, the layout forced at once.
+    // An action may return a promise of its end.
     async work(action) {
       await nextFrame();
       const t0 = performance.now();
-      action();
+      await action();
       const t1 = performance.now();
       document.body.getBoundingClientRect();
       void document.querySelector('.memo-grid')?.offsetHeight;
@@ -73,7 +91,7 @@ function pageTimers() {
     async frame(action) {
       await nextFrame();
       const t0 = performance.now();
-      action();
+      await action();
       await nextFrame();
       return performance.now() - t0;
     },
@@ -96,13 +114,22 @@ async function measure(browser, count) {
   page.on('pageerror', (err) => errors.push(err.message));
   await page.goto(`${origin}/index.html`);
   await page.locator('.memo-card').first().waitFor({ timeout: 120000 });
-  const shown = await page.locator('.memo-card').count();
-  if (shown !== count) throw new Error(`the board shows ${shown} cards, not ${count}`);
+  const shown = await page.locator('.status-bar > span').last().textContent();
+  if (shown !== `전체 메모 ${count}개`) throw new Error(`the board counts "${shown}", not ${count}`);
 
-  const runs = count >= 10000 ? 5 : 21;
-  // A full render: the selection-mode button rebuilds the whole board each time.
+  const runs = count >= 10000 ? 7 : 21;
+  // A render of a reply: a click on a card, until the card shows its new date.
+  await page.evaluate((n) => window.__prepareReplies(2 * n), runs);
   const render = await page.evaluate(async (n) => {
-    const click = () => document.querySelector('[data-action="toggle-selection-mode"]').click();
+    const click = () => new Promise((resolve) => {
+      const card = document.querySelector('.memo-grid > .memo-card:nth-child(5)');
+      const observer = new MutationObserver(() => {
+        observer.disconnect();
+        resolve();
+      });
+      observer.observe(document.querySelector('.memo-grid'), { childList: true, subtree: true });
+      card.querySelector('.memo-title').click();
+    });
     const work = [];
     const frame = [];
     for (let i = 0; i < n; i++) work.push(await window.__bench.work(click));
@@ -110,7 +137,7 @@ async function measure(browser, count) {
     return { work, frame };
   }, runs);
 
-  // One keystroke: typing a letter that every memo matches, then removing it.
+  // One keystroke: typing a digit that about a fifth of the memos hold, then removing it.
   await page.locator('#memo-search').focus();
   const keystroke = await page.evaluate(async (n) => {
     const type = (value) => () => {
@@ -122,11 +149,11 @@ async function measure(browser, count) {
     const work = [];
     const frame = [];
     for (let i = 0; i < n; i++) {
-      work.push(await window.__bench.work(type('m')));
+      work.push(await window.__bench.work(type('7')));
       await window.__bench.work(type(''));
     }
     for (let i = 0; i < n; i++) {
-      frame.push(await window.__bench.frame(type('m')));
+      frame.push(await window.__bench.frame(type('7')));
       await window.__bench.work(type(''));
     }
     return { work, frame, focused: document.activeElement?.id };
@@ -137,7 +164,7 @@ async function measure(browser, count) {
   const real = [];
   for (let i = 0; i < Math.min(runs, 9); i++) {
     const t0 = Date.now();
-    await page.keyboard.press('m');
+    await page.keyboard.press('7');
     await page.evaluate(() => window.__bench.nextFrame());
     real.push(Date.now() - t0);
     await page.keyboard.press('Backspace');
@@ -185,7 +212,7 @@ try {
   await browser.close();
 }
 
-const target = (count) => (count <= 1000 ? 16 : 100);
+const target = () => 16;
 const ms = (value) => value.toFixed(1).padStart(9);
 console.log('                       script  style+layout      work     frame   target');
 for (const r of rows) {

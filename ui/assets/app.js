@@ -45,14 +45,17 @@ const HANGUL_FIRST = 0xac00;
 const HANGUL_LAST = 0xd7a3;
 const SYLLABLES_PER_INITIAL = 21 * 28;
 
-// The initials of a text's syllables; white space is dropped and every other
-// character becomes a stop (NUL), which no query holds.
+// The initials of a text's syllables (a consonant letter standing alone is its
+// own initial); white space is dropped and every other character becomes a
+// stop (NUL), which no query holds.
 export function initialsOf(text) {
   let out = '';
   for (const ch of String(text ?? '')) {
     const code = ch.codePointAt(0);
     if (code >= HANGUL_FIRST && code <= HANGUL_LAST) {
       out += INITIALS[Math.floor((code - HANGUL_FIRST) / SYLLABLES_PER_INITIAL)];
+    } else if (INITIAL_SET.has(ch)) {
+      out += ch;
     } else if (!/\s/.test(ch)) {
       out += '\0';
     }
@@ -207,6 +210,7 @@ export const GRID_MIN_COLUMN = 220;
 export const GRID_GAP = 14;
 export const NARROW_WIDTH = 720; // the window width at which the grid takes one column
 export const SMALL_BOARD = 120; // a board this small is drawn whole
+export const BOARD_MARGIN = 300; // px drawn beyond the view above and below
 
 // The number of columns of a grid `width` px wide in a window `viewportWidth` px wide.
 export function columnsFor(width, viewportWidth = Infinity) {
@@ -379,12 +383,11 @@ const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입니다. [
 // The built parts (null until the first render).
 let parts = null;
 
-// The board's model: the visible memos, their index by id, their rows.
+// The board's model: the visible memos and their rows.
 const board = {
   memos: null, // the list the model was made from
   search: null, // the search text it was made with
   visible: [],
-  indexOf: new Map(),
   columns: 1,
   fontSize: 0,
   tops: new Float64Array(1),
@@ -393,6 +396,7 @@ const board = {
   cards: new Map(), // memo id -> drawn card element
   heights: new Map(), // memo id -> measured height of its card (at board.fontSize)
   prepared: new Map(), // memo id -> prepared search text, kept while title and content stay
+  preparedFor: null, // the list they were prepared for
   beforeSearch: null, // where the board stood before a search began
 };
 
@@ -547,21 +551,23 @@ function updateBottomBar() {
 // ---------------------------------------------------------------------------
 // Render: the board
 
-// The prepared search texts for a new list: a memo whose title and content
-// are unchanged keeps what was prepared for it.
-function prepareList(list) {
+// The prepared search texts of the list, made when a search first needs them
+// after a reply: a memo whose title and content are unchanged keeps what was
+// prepared for it before.
+function preparedList() {
+  if (board.preparedFor === memos) return board.prepared;
   const next = new Map();
-  for (const memo of list) {
+  for (const memo of memos) {
     const old = board.prepared.get(memo.id);
     next.set(memo.id, old && old.title === memo.title && old.content === memo.content ? old : prepareSearch(memo));
   }
   board.prepared = next;
+  board.preparedFor = memos;
+  return next;
 }
 
 function updateBoard() {
-  const listChanged = board.memos !== memos;
-  if (listChanged) prepareList(memos);
-  if (!listChanged && board.search === searchText && board.fontSize === fontSize) {
+  if (board.memos === memos && board.search === searchText && board.fontSize === fontSize) {
     drawBoard(null);
     return;
   }
@@ -582,9 +588,12 @@ function updateBoard() {
   board.memos = memos;
   board.search = searchText;
   const query = searchQuery(searchText);
-  board.visible = query.plain === '' ? memos : memos.filter((memo) => matchesQuery(board.prepared.get(memo.id), query));
-  board.indexOf = new Map();
-  board.visible.forEach((memo, i) => board.indexOf.set(memo.id, i));
+  if (query.plain === '') {
+    board.visible = memos;
+  } else {
+    const prepared = preparedList();
+    board.visible = memos.filter((memo) => matchesQuery(prepared.get(memo.id), query));
+  }
   layoutBoard(anchor);
 }
 
@@ -617,7 +626,8 @@ function layoutBoard(anchor) {
   board.columns = columnsFor(parts.grid.clientWidth, globalThis.innerWidth);
   board.tops = rowTops(board.visible.length, board.columns, cardHeight);
   let scrollTop = parts.board.scrollTop;
-  const index = anchor?.id ? board.indexOf.get(anchor.id) : undefined;
+  const found = anchor?.id ? board.visible.findIndex((memo) => memo.id === anchor.id) : -1;
+  const index = found < 0 ? undefined : found;
   if (index !== undefined) scrollTop = board.tops[Math.floor(index / board.columns)] - anchor.offset;
   else if (anchor) scrollTop = anchor.top;
   else scrollTop = 0;
@@ -636,7 +646,7 @@ function drawBoard(anchor, scrollTop) {
   let last = Math.ceil(count / board.columns) - 1;
   if (count > SMALL_BOARD) {
     const top = scrollTop ?? view.scrollTop;
-    const range = rowRange(board.tops, top, top + height, Math.max(height, 400));
+    const range = rowRange(board.tops, top, top + height, BOARD_MARGIN);
     first = range.first;
     last = range.last;
   }
