@@ -23,7 +23,11 @@ namespace norvane::desktop {
 namespace {
 
 // WebKit's side of `post`: each channel is a script message handler whose
-// postMessage returns a promise. A rejected reply arrives as an Error whose
+// postMessage returns a promise. A reply arrives as its JSON text, which the
+// page parses itself: handing WebKit a string is a copy, while a value made
+// from the JSON here would be parsed in this process, then serialized object
+// by object into the page's process and built there again (most of a click's
+// time on a board of 10,000 memos). A rejected reply arrives as an Error whose
 // message is the JSON text of the error value; the page gets that value back.
 constexpr std::string_view k_transport = R"JS(  const handlers = window.webkit.messageHandlers;
   const channels = { norvaneCommand: handlers.norvaneCommand, norvaneWindow: handlers.norvaneWindow };
@@ -36,9 +40,12 @@ constexpr std::string_view k_transport = R"JS(  const handlers = window.webkit.m
     }
   };
   const post = (channel, message) =>
-    new Promise((resolve) => resolve(channels[channel].postMessage(message))).catch((error) => {
-      throw unwrap(error);
-    });
+    new Promise((resolve) => resolve(channels[channel].postMessage(message))).then(
+      (text) => JSON.parse(text),
+      (error) => {
+        throw unwrap(error);
+      },
+    );
 )JS";
 
 // Answers the page's promise on the main thread, whatever thread answered.
@@ -48,13 +55,12 @@ std::shared_ptr<Responder> script_reply_responder(WebKitScriptMessageReply* repl
     g_object_ref(context);
     return std::make_shared<PageCallResponder>([reply, context](std::string text, bool is_error) {
         platform::run_on_gtk_main_thread([reply, context, text = std::move(text), is_error] {
-            JSCValue* value = is_error ? nullptr : jsc_value_new_from_json(context, text.c_str());
-            if (value != nullptr) {
+            if (is_error) {
+                webkit_script_message_reply_return_error_message(reply, text.c_str());
+            } else {
+                JSCValue* value = jsc_value_new_string(context, text.c_str());
                 webkit_script_message_reply_return_value(reply, value);
                 g_object_unref(value);
-            } else {
-                webkit_script_message_reply_return_error_message(
-                    reply, is_error ? text.c_str() : "\"응답을 읽을 수 없습니다.\"");
             }
             webkit_script_message_reply_unref(reply);
             g_object_unref(context);
