@@ -654,7 +654,11 @@ function drawBoard(anchor, scrollTop) {
   // drawn cards up to the state.
   const moved = first !== board.first || last !== board.last;
   if (scrollTop === undefined && !moved && anchor === null) {
-    syncCards(first, last, false);
+    // A card made anew (a new title may wrap differently) is measured again.
+    if (syncCards(first, last, false) && measureCards()) {
+      board.tops = rowTops(count, board.columns, cardHeight);
+      placeRows();
+    }
     return;
   }
   // The cards about to move when new rows are measured: keep the first in view.
@@ -739,7 +743,8 @@ function syncCards(first, last, reorder) {
     const fresh = wanted.filter((memo) => !board.cards.has(memo.id));
     for (const [i, card] of makeCards(fresh).entries()) board.cards.set(fresh[i].id, card);
   }
-  for (const memo of wanted) updateCard(memo);
+  let remade = false;
+  for (const memo of wanted) remade = updateCard(memo) || remade;
   if (reorder) {
     let cursor = parts.grid.firstElementChild;
     for (const memo of wanted) {
@@ -749,6 +754,7 @@ function syncCards(first, last, reorder) {
       else parts.grid.insertBefore(card, cursor);
     }
   }
+  return remade;
 }
 
 function makeCards(list) {
@@ -764,17 +770,17 @@ function makeCards(list) {
 }
 
 // Brings a drawn card up to its memo and the view state: a new text, colour
-// or menu makes the card anew, selection and the drop mark are set in place.
+// or menu makes the card anew (and gives true), selection and the drop mark
+// are set in place.
 function updateCard(memo) {
-  let card = board.cards.get(memo.id);
-  if (!card) return;
+  const card = board.cards.get(memo.id);
+  if (!card) return false;
   const menuOpen = openMenuId === memo.id;
   if ((!sameCard(card.memo, memo) || card.menuOpen !== menuOpen) && memo.id !== dragSourceId) {
     const [fresh] = makeCards([memo]);
     if (card.isConnected) card.replaceWith(fresh);
     board.cards.set(memo.id, fresh);
-    card = fresh;
-    return;
+    return true;
   }
   card.memo = memo;
   const selected = selectedIds.has(memo.id);
@@ -785,6 +791,7 @@ function updateCard(memo) {
   if (card.classList.contains('is-drag-over') !== (dragOverId === memo.id)) {
     card.classList.toggle('is-drag-over', dragOverId === memo.id);
   }
+  return false;
 }
 
 function cardMarkup(memo) {
