@@ -15,6 +15,8 @@
 // page's own card markup and style sheet, a status bar and a search field;
 // its own few lines of script set the status text on a click and hide the
 // cards that do not match on a keystroke. Nothing else: no bridge, no store.
+// Its cards skip style and layout while out of view (content-visibility), the
+// browser's own way to show a long static page quickly.
 //
 // Each run reads:
 //   board   from the process start (/proc, 10 ms resolution) to the frame that
@@ -131,7 +133,8 @@ function barePage(memos) {
   });
   const style = path.join(root, 'ui', 'assets', 'app.css');
   return `<!doctype html><html lang="ko"><head><meta charset="UTF-8"><title>bare</title>
-<link rel="stylesheet" href="file://${style}"></head><body><div id="app"><main class="shell">
+<link rel="stylesheet" href="file://${style}">
+<style>.memo-card { content-visibility: auto; contain-intrinsic-size: auto 160px; }</style></head><body><div id="app"><main class="shell">
 <section class="status-bar"><strong class="flash-message"></strong><span class="count">전체 메모 ${memos.length}개</span></section>
 <section class="memo-board"><section class="memo-grid">${cards.join('')}</section></section>
 <footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search"></div></footer>
