@@ -16,10 +16,12 @@ namespace {
 
 using Kind = MemoError::Kind;
 
+// The memo with `id`, made private to `memos` for changing, or null.
 Memo* find_memo(MemoList& memos, std::string_view id)
 {
-    auto found = std::find_if(memos.begin(), memos.end(), [id](const Memo& memo) { return memo.id == id; });
-    return found == memos.end() ? nullptr : &*found;
+    const MemoList& list = memos;
+    auto found = std::find_if(list.begin(), list.end(), [id](const Memo& memo) { return memo.id == id; });
+    return found == list.end() ? nullptr : &memos.edit(static_cast<std::size_t>(found - list.begin()));
 }
 
 // 1 + the largest sort_order among the memos whose pin flag is `pinned`, or 0
@@ -147,7 +149,7 @@ Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vecto
         return fail(std::move(memos.error()));
     }
     const std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
-    std::erase_if(*memos, [&doomed](const Memo& memo) { return doomed.contains(memo.id); });
+    memos->erase_if([&doomed](const Memo& memo) { return doomed.contains(memo.id); });
     return commit_memos(app.store_location(), state, std::move(*memos));
 }
 

@@ -64,17 +64,19 @@ Result<MemoList> apply_unpinned_order(MemoList memos, const std::vector<std::str
         found->second = next[found->second];
     }
 
-    MemoList ordered;
-    ordered.reserve(memos.size());
+    memos.rearrange(positions);
     std::int64_t position = 0;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
+    for (std::size_t i = 0; i < memos.size(); ++i) {
         if (i == pinned.size()) {
             position = 0;  // the unpinned group counts from 0 again
         }
-        ordered.push_back(std::move(memos[positions[i]]));
-        ordered.back().sort_order = position++;
+        // Memos that keep their number are left shared, with their written forms.
+        if (std::as_const(memos)[i].sort_order != position) {
+            memos.edit(i).sort_order = position;
+        }
+        ++position;
     }
-    return ordered;
+    return memos;
 }
 
 void shift_selection(std::vector<std::string>& ids, const std::unordered_set<std::string_view>& selected,

@@ -193,15 +193,16 @@ inline std::size_t plain_run(std::string_view text, std::size_t pos)
 }
 
 // Whether the whole text is well-formed UTF-8 (no overlongs, surrogates or
-// values past U+10FFFF).
+// values past U+10FFFF). A plain run ends only at ASCII or at a sequence that
+// is not valid, so the check goes run by run at the speed of the store's reader.
 inline bool is_valid(std::string_view text)
 {
-    for (std::size_t pos = 0; pos < text.size();) {
-        const Decoded decoded = decode(text, pos);
-        if (!decoded.valid) return false;
-        pos += decoded.length;
+    for (std::size_t pos = 0;;) {
+        pos = plain_run(text, pos);
+        if (pos == text.size()) return true;
+        if (static_cast<unsigned char>(text[pos]) >= 0x80) return false;
+        ++pos;
     }
-    return true;
 }
 
 // Appends the UTF-8 form of a scalar value.

@@ -67,6 +67,54 @@ std::string fallback_title(std::string_view content)
     return std::string(k_untitled);
 }
 
+namespace detail {
+
+const MemoTexts* MemoEntry::keep_texts(std::unique_ptr<MemoTexts> texts) const
+{
+    const MemoTexts* expected = nullptr;
+    if (m_texts.compare_exchange_strong(expected, texts.get(), std::memory_order_acq_rel)) return texts.release();
+    return expected;
+}
+
+}  // namespace detail
+
+MemoList::MemoList(std::initializer_list<Memo> memos)
+{
+    m_entries.reserve(memos.size());
+    for (const Memo& memo : memos) m_entries.push_back(std::make_shared<detail::MemoEntry>(memo));
+}
+
+Memo& MemoList::edit(std::size_t i)
+{
+    std::shared_ptr<detail::MemoEntry>& entry = m_entries[i];
+    // A count of one means no other list holds the entry, and none can start
+    // to: only this list could hand out another reference to it.
+    if (entry.use_count() != 1) entry = std::make_shared<detail::MemoEntry>(entry->memo());
+    return entry->memo_to_change();
+}
+
+void MemoList::push_back(Memo memo)
+{
+    m_entries.push_back(std::make_shared<detail::MemoEntry>(std::move(memo)));
+}
+
+void MemoList::rearrange(const std::vector<std::size_t>& positions)
+{
+    Entries arranged;
+    arranged.reserve(positions.size());
+    for (std::size_t i : positions) arranged.push_back(std::move(m_entries[i]));
+    m_entries.swap(arranged);
+}
+
+bool MemoList::operator==(const MemoList& other) const
+{
+    if (size() != other.size()) return false;
+    for (std::size_t i = 0; i < size(); ++i) {
+        if (m_entries[i] != other.m_entries[i] && m_entries[i]->memo() != other.m_entries[i]->memo()) return false;
+    }
+    return true;
+}
+
 void order_memos(MemoList& memos)
 {
     const auto before = [](const Memo& a, const Memo& b) {
@@ -77,12 +125,16 @@ void order_memos(MemoList& memos)
     };
     // Nearly every commit hands over a list that is in order already; checking
     // costs one pass, while the stable sort would move every memo several times.
-    if (!std::is_sorted(memos.begin(), memos.end(), before)) {
-        std::stable_sort(memos.begin(), memos.end(), before);
-    }
+    if (!std::is_sorted(memos.begin(), memos.end(), before)) memos.stable_sort(before);
+    // Only memos whose number changes are changed, so the others stay shared
+    // and keep their written forms.
+    const MemoList& ordered = memos;
     std::int64_t pinned = 0;
     std::int64_t unpinned = 0;
-    for (Memo& memo : memos) memo.sort_order = memo.pinned ? pinned++ : unpinned++;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const std::int64_t number = ordered[i].pinned ? pinned++ : unpinned++;
+        if (ordered[i].sort_order != number) memos.edit(i).sort_order = number;
+    }
 }
 
 }  // namespace norvane

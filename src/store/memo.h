@@ -1,7 +1,14 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +33,142 @@ struct Memo {
     bool operator==(const Memo&) const = default;
 };
 
-using MemoList = std::vector<Memo>;
+namespace detail {
+
+// A memo's written forms, made once and kept until the memo changes.
+struct MemoTexts {
+    std::string file;   // the memo object as the store file holds it, without what separates memos
+    std::string reply;  // the same object in the compact reply form
+    // Whether the file text reads back as this very memo: its texts are valid
+    // UTF-8, its title is not blank and its colour is one of the ten.
+    bool reads_back_as_is;
+};
+
+// One memo of a list, shared by the lists that hold it until one of them
+// changes it. The written forms are filled in by the writer on first use.
+class MemoEntry {
+public:
+    explicit MemoEntry(Memo memo) : m_memo(std::move(memo)) {}
+    MemoEntry(const MemoEntry&) = delete;
+    MemoEntry& operator=(const MemoEntry&) = delete;
+    ~MemoEntry() { delete m_texts.load(std::memory_order_relaxed); }
+
+    const Memo& memo() const { return m_memo; }
+    // Only for an entry that no other list shares: forgets the written forms.
+    Memo& memo_to_change()
+    {
+        delete m_texts.exchange(nullptr, std::memory_order_acq_rel);
+        return m_memo;
+    }
+
+    // The written forms, or null when they have not been made yet.
+    const MemoTexts* texts() const { return m_texts.load(std::memory_order_acquire); }
+    // Keeps `texts` unless another thread kept its own first; returns the kept one.
+    const MemoTexts* keep_texts(std::unique_ptr<MemoTexts> texts) const;
+
+private:
+    Memo m_memo;
+    mutable std::atomic<const MemoTexts*> m_texts{nullptr};
+};
+
+}  // namespace detail
+
+// An ordered list of memos that is cheap to copy: copies share their memos
+// until one of them changes one, and each memo keeps its written forms until
+// it changes. Reading goes through const access; `operator[]`, `back()` and
+// `edit()` on a list hand out a memo to change, made private to this list first.
+class MemoList {
+    using Entries = std::vector<std::shared_ptr<detail::MemoEntry>>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Memo;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Memo*;
+        using reference = const Memo&;
+
+        const_iterator() = default;
+        explicit const_iterator(Entries::const_iterator at) : m_at(at) {}
+
+        reference operator*() const { return (*m_at)->memo(); }
+        pointer operator->() const { return &(*m_at)->memo(); }
+        reference operator[](difference_type n) const { return m_at[n]->memo(); }
+        const_iterator& operator++() { ++m_at; return *this; }
+        const_iterator operator++(int) { auto old = *this; ++m_at; return old; }
+        const_iterator& operator--() { --m_at; return *this; }
+        const_iterator operator--(int) { auto old = *this; --m_at; return old; }
+        const_iterator& operator+=(difference_type n) { m_at += n; return *this; }
+        const_iterator& operator-=(difference_type n) { m_at -= n; return *this; }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_at - b.m_at; }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.m_at == b.m_at; }
+        friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.m_at <=> b.m_at; }
+
+    private:
+        Entries::const_iterator m_at;
+    };
+    using iterator = const_iterator;
+    using value_type = Memo;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Memo&;
+    using const_reference = const Memo&;
+
+    MemoList() = default;
+    MemoList(std::initializer_list<Memo> memos);
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void reserve(std::size_t count) { m_entries.reserve(count); }
+    void clear() { m_entries.clear(); }
+    void swap(MemoList& other) noexcept { m_entries.swap(other.m_entries); }
+
+    const Memo& operator[](std::size_t i) const { return m_entries[i]->memo(); }
+    Memo& operator[](std::size_t i) { return edit(i); }
+    const Memo& front() const { return m_entries.front()->memo(); }
+    const Memo& back() const { return m_entries.back()->memo(); }
+    Memo& back() { return edit(m_entries.size() - 1); }
+    const_iterator begin() const { return const_iterator(m_entries.begin()); }
+    const_iterator end() const { return const_iterator(m_entries.end()); }
+
+    // The memo at `i` to change: copied first when another list shares it, and
+    // its written forms forgotten.
+    Memo& edit(std::size_t i);
+
+    void push_back(Memo memo);
+
+    // Removes the memos for which `doomed` holds; the others keep their order.
+    template <class Predicate>
+    std::size_t erase_if(Predicate doomed)
+    {
+        return std::erase_if(m_entries, [&doomed](const auto& entry) { return doomed(entry->memo()); });
+    }
+
+    // Puts the memos in the order of `positions`, which lists each index of
+    // the list once; the memos themselves are not copied.
+    void rearrange(const std::vector<std::size_t>& positions);
+
+    // Sorts stably by `before`, moving the memos without copying them.
+    template <class Before>
+    void stable_sort(Before before)
+    {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+                         [&before](const auto& a, const auto& b) { return before(a->memo(), b->memo()); });
+    }
+
+    // The shared memo at `i` with its written forms, for the writer.
+    const detail::MemoEntry& entry(std::size_t i) const { return *m_entries[i]; }
+
+    bool operator==(const MemoList& other) const;
+
+private:
+    Entries m_entries;
+};
 
 inline constexpr std::string_view k_default_color = "amber";
 inline constexpr std::array<std::string_view, 10> k_color_ids = {
@@ -44,7 +186,8 @@ std::string fallback_title(std::string_view content);
 
 // Sorts into the canonical order (pinned first, sort_order ascending, then
 // updated_at and created_at newest first, stable) and renumbers sort_order
-// from 0 within each group.
+// from 0 within each group. Memos already in place with the right number are
+// left as they are, shared and with their written forms.
 void order_memos(MemoList& memos);
 
 }  // namespace norvane

@@ -15,6 +15,11 @@ std::string to_file_text(const MemoList& memos);
 std::string to_reply_text(const MemoList& memos);
 std::string to_reply_text(const Memo& memo);
 
+// Whether reading the file text of `memos` gives `memos` back, normalised and
+// all: every text is valid UTF-8, no title is blank and every colour is one of
+// the ten (the list is in canonical order whenever it is written).
+bool reads_back_as_written(const MemoList& memos);
+
 // Reads store-file text strictly. Fails with the reader's description of the
 // first fault followed by " at line L column C"; nothing of a faulty text is kept.
 // Titles and colours come back as stored (no fallback, no normalisation).

@@ -1,8 +1,8 @@
 #include "store/memo_json.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "platform/utf8.h"
 
@@ -18,9 +18,6 @@ constexpr std::size_t k_escape_growth = 6;
 // The most bytes a memo takes besides its escaped texts: the members around
 // them, two timestamps, two integers, two booleans and what separates memos.
 constexpr std::size_t k_memo_frame_bound = 512;
-
-// How many memos ahead the writer asks for texts to be brought into the cache.
-[[maybe_unused]] constexpr std::size_t k_prefetch_distance = 4;
 
 // The escaped text of a JSON string, without its quotation marks, written at
 // `out`, which has room for k_escape_growth bytes for every byte of `text`;
@@ -163,67 +160,99 @@ char* write_memo(char* out, const Memo& memo, std::string& stamp)
     return out;
 }
 
-// The text of `memos` (or of one memo) built in one string: the text is
-// written through a pointer into room made ahead for each memo, and cut to
-// what was written at the end.
+// One memo's object in `layout`, built in one string through a pointer into
+// room made ahead and cut to what was written.
 template <Layout layout>
-std::string write_memos(const Memo* memos, std::size_t count, bool as_list)
+std::string write_object(const Memo& memo, std::string& stamp)
 {
-    if (as_list && count == 0) return "[]";
-    // One allocation for the whole text in all but texts full of escapes: the
-    // texts plus the members around them, and room for the widest memo.
-    std::size_t estimate = 2;
-    std::size_t widest = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Memo& memo = memos[i];
-        estimate += memo.id.size() + memo.title.size() + memo.content.size() + memo.color.size() + 320;
-        widest = std::max(widest, memo_bound(memo));
-    }
     std::string out;
-    out.reserve(estimate + widest);
-    std::string stamp;
-    stamp.reserve(64);
-    std::size_t used = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-#if defined(__GNUC__)
-        // The texts of a list that was copied lie all over the heap; asking
-        // for those of a later memo now hides most of the wait for memory.
-        if (i + k_prefetch_distance < count) {
-            const Memo& later = memos[i + k_prefetch_distance];
-            __builtin_prefetch(later.id.data());
-            __builtin_prefetch(later.title.data());
-            __builtin_prefetch(later.content.data());
-        }
-#endif
-        const std::size_t room = used + memo_bound(memos[i]);
-        if (out.size() < room) out.resize(room);
-        char* p = out.data() + used;
-        if (as_list) *p++ = i == 0 ? '[' : ',';
-        if (as_list && layout == Layout::Indented) p = put(p, "\n  ");
-        p = write_memo<layout>(p, memos[i], stamp);
-        used = static_cast<std::size_t>(p - out.data());
-    }
-    out.resize(used);
-    if (as_list && layout == Layout::Indented) out += '\n';
-    if (as_list) out += ']';
+    out.resize(memo_bound(memo));
+    char* end = write_memo<layout>(out.data(), memo, stamp);
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
+}
+
+bool reads_back_as_is(const Memo& memo)
+{
+    return utf8::is_valid(memo.id) && utf8::is_valid(memo.title) && utf8::is_valid(memo.content) &&
+           utf8::is_valid(memo.color) &&
+           !trim_white_space(memo.title).empty() && normalize_color(memo.color) == memo.color;
+}
+
+// The written forms of the memo at `i`, made now when the memo has none yet.
+const detail::MemoTexts& texts_of(const MemoList& memos, std::size_t i, std::string& stamp)
+{
+    const detail::MemoEntry& entry = memos.entry(i);
+    if (const detail::MemoTexts* kept = entry.texts()) return *kept;
+    auto texts = std::make_unique<detail::MemoTexts>();
+    texts->file = write_object<Layout::Indented>(entry.memo(), stamp);
+    texts->reply = write_object<Layout::Compact>(entry.memo(), stamp);
+    texts->reads_back_as_is = reads_back_as_is(entry.memo());
+    return *entry.keep_texts(std::move(texts));
+}
+
+char* put_piece(char* out, const std::string& piece)
+{
+    std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
 }
 
 }  // namespace
 
+// Both texts are put together from each memo's kept forms, so a command pays
+// for writing only the memos it changed, plus one copy of the whole text.
+
 std::string to_file_text(const MemoList& memos)
 {
-    return write_memos<Layout::Indented>(memos.data(), memos.size(), true);
+    if (memos.empty()) return "[]";
+    std::string stamp;
+    // "[" and "\n]", and for each memo a comma (none before the first) and "\n  ".
+    std::size_t size = 3 - 1;
+    for (std::size_t i = 0; i < memos.size(); ++i) size += texts_of(memos, i, stamp).file.size() + 4;
+    std::string out;
+    out.resize(size);
+    char* p = out.data();
+    *p++ = '[';
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        if (i > 0) *p++ = ',';
+        p = put(p, "\n  ");
+        p = put_piece(p, memos.entry(i).texts()->file);
+    }
+    p = put(p, "\n]");
+    return out;
 }
 
 std::string to_reply_text(const MemoList& memos)
 {
-    return write_memos<Layout::Compact>(memos.data(), memos.size(), true);
+    if (memos.empty()) return "[]";
+    std::string stamp;
+    std::size_t size = 1;  // "[" and "]", and no comma before the first memo
+    for (std::size_t i = 0; i < memos.size(); ++i) size += texts_of(memos, i, stamp).reply.size() + 1;
+    std::string out;
+    out.resize(size);
+    char* p = out.data();
+    *p++ = '[';
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        if (i > 0) *p++ = ',';
+        p = put_piece(p, memos.entry(i).texts()->reply);
+    }
+    *p = ']';
+    return out;
 }
 
 std::string to_reply_text(const Memo& memo)
 {
-    return write_memos<Layout::Compact>(&memo, 1, false);
+    std::string stamp;
+    return write_object<Layout::Compact>(memo, stamp);
+}
+
+bool reads_back_as_written(const MemoList& memos)
+{
+    std::string stamp;
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        if (!texts_of(memos, i, stamp).reads_back_as_is) return false;
+    }
+    return true;
 }
 
 }  // namespace norvane

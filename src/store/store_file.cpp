@@ -1,5 +1,8 @@
 #include "store/store_file.h"
 
+#include <mutex>
+#include <utility>
+
 #include "platform/files.h"
 #include "store/memo_error.h"
 #include "store/memo_json.h"
@@ -14,6 +17,47 @@ constexpr std::string_view k_store_file = "memos.json";
 std::string file_error(std::string detail)
 {
     return memo_error_message(MemoError::Kind::FileOperation, std::move(detail));
+}
+
+// The text the store last wrote or read, with the list it reads as, so that
+// reading the same bytes again costs one comparison instead of a parse. The
+// bytes alone decide the list, whichever file they come from.
+class KnownText {
+public:
+    std::optional<MemoList> list_for(std::string_view text)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_known || text != m_text) return std::nullopt;
+        return m_memos;
+    }
+
+    void remember(std::string text, const MemoList& memos)
+    {
+        std::lock_guard lock(m_mutex);
+        m_text = std::move(text);
+        m_memos = memos;
+        m_known = true;
+    }
+
+    void forget()
+    {
+        std::lock_guard lock(m_mutex);
+        m_known = false;
+        m_text = std::string();
+        m_memos = MemoList();
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_known = false;
+    std::string m_text;
+    MemoList m_memos;
+};
+
+KnownText& known_text()
+{
+    static KnownText known;
+    return known;
 }
 
 }  // namespace
@@ -36,13 +80,16 @@ Result<MemoList> read_store_file(const std::filesystem::path& path)
 {
     auto text = platform::read_text_file(path);
     if (!text) return fail(file_error(std::move(text.error())));
+    if (std::optional<MemoList> known = known_text().list_for(*text)) return std::move(*known);
     auto memos = parse_memo_list(*text);
     if (!memos) return fail(memo_error_message(MemoError::Kind::Serialization, std::move(memos.error())));
-    for (Memo& memo : *memos) {
+    for (std::size_t i = 0; i < memos->size(); ++i) {
+        Memo& memo = memos->edit(i);
         if (trim_white_space(memo.title).empty()) memo.title = fallback_title(memo.content);
         memo.color = normalize_color(memo.color);
     }
     order_memos(*memos);
+    known_text().remember(std::move(*text), *memos);
     return memos;
 }
 
@@ -54,9 +101,15 @@ Result<void> write_store_file(const StoreLocation& location, const MemoList& mem
         return fail(file_error(std::move(made.error())));
     }
     // Producing the text cannot fail: every value has a JSON form.
-    const std::string text = to_file_text(memos);
+    std::string text = to_file_text(memos);
     if (auto written = platform::replace_file_atomically(*path, text); !written) {
+        known_text().forget();
         return fail(file_error(std::move(written.error())));
+    }
+    if (reads_back_as_written(memos)) {
+        known_text().remember(std::move(text), memos);
+    } else {
+        known_text().forget();
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/memo_json.h"
@@ -211,6 +212,55 @@ TEST_F(StoreTest, ReadingNormalisesButLeavesTheFileAsItWas)
     EXPECT_EQ((*read)[1].color, "amber");
     EXPECT_EQ((*read)[1].sort_order, 1);
     EXPECT_EQ(read_file(store_file()), text);
+}
+
+// A read of the bytes the store last wrote or read may reuse the list they
+// held; every read must still give what the file's text reads as.
+TEST_F(StoreTest, ReadingAfterAWriteGivesWhatTheFileHolds)
+{
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string content;
+        std::string color;
+        std::string want_title;
+        std::string want_content;
+        std::string want_color;
+    };
+    const std::vector<Case> cases = {
+        {"plain memo", "t", "c", "ink", "t", "c", "ink"},
+        {"blank title", " \t", "\n first line ", "ink", "first line", "\n first line ", "ink"},
+        {"colour not one of the ten", "t", "c", "Purple", "t", "c", "amber"},
+        {"stray byte in the content", "t", "c\xff", "ink", "t", "c\xEF\xBF\xBD", "ink"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memo memo = sample("a", c.title);
+        memo.content = c.content;
+        memo.color = c.color;
+        ASSERT_TRUE(write_store_file(location(), MemoList{memo}).has_value());
+        for (int again = 0; again < 2; ++again) {
+            auto read = read_store_file(store_file());
+            ASSERT_TRUE(read.has_value()) << read.error();
+            ASSERT_EQ(read->size(), 1u);
+            const Memo& got = std::as_const(*read)[0];
+            EXPECT_EQ(got.title, c.want_title);
+            EXPECT_EQ(got.content, c.want_content);
+            EXPECT_EQ(got.color, c.want_color);
+        }
+    }
+}
+
+TEST_F(StoreTest, AnOutsideEditOfTheSameLengthIsRead)
+{
+    ASSERT_TRUE(write_store_file(location(), MemoList{sample("a", "first")}).has_value());
+    ASSERT_EQ(read_store_file(store_file()).value()[0].title, "first");
+    std::string text = read_file(store_file());
+    text.replace(text.find("first"), 5, "FIRST");
+    write_file(store_file(), text);
+    EXPECT_EQ(read_store_file(store_file()).value()[0].title, "FIRST");
+    write_file(store_file(), "[");
+    EXPECT_FALSE(read_store_file(store_file()).has_value());
 }
 
 TEST_F(StoreTest, WriteCreatesTheFoldersAndLeavesNoTemporaryFile)

@@ -128,22 +128,28 @@ Result<std::string> read_text_file(const std::filesystem::path& path)
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return fail(os_error_text(errno));
-    std::string text;
-    // Sized once from the file's length; the loop still reads to the real end.
+    // Read straight into a string sized from the file's length, in one read
+    // for a regular file; the loop still reads to the real end should the
+    // file have grown meanwhile.
     struct stat info {};
+    std::size_t expected = 0;
     if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
+        expected = static_cast<std::size_t>(info.st_size);
     }
-    char buffer[65536];
+    std::string text;
+    text.resize(expected + 1);  // one byte more, to see the end in the same read
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (used == text.size()) text.resize(text.size() * 2 + 4096);
+        const ssize_t n = ::read(file.get(), text.data() + used, text.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(os_error_text(errno));
         }
         if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    text.resize(used);
     if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
     return text;
 }

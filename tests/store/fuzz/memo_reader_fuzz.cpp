@@ -43,6 +43,7 @@ std::string repaired(std::string_view text)
 void check_writer(std::string_view bytes)
 {
     using namespace norvane;
+    if (utf8::is_valid(bytes) != (repaired(bytes) == bytes)) broken("UTF-8 check disagrees with the decoder");
     if (bytes.size() < 3) return;
     std::string_view rest = bytes.substr(3);
     auto cut = [&rest](unsigned char length) {
@@ -91,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the store does after reading: fallback titles, colours, order.
     MemoList memos = *read;
-    for (Memo& memo : memos) {
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        Memo& memo = memos[i];
         if (trim_white_space(memo.title).empty()) memo.title = fallback_title(memo.content);
         if (trim_white_space(memo.title).empty()) broken("blank title after fallback");
         memo.color = normalize_color(memo.color);
