@@ -1,13 +1,18 @@
 // Times the memo commands against a bare crash-safe write of the same store
-// file bytes, for stores of 100, 1,000 and 10,000 memos, and prints a table of
-// medians and ratios. Run it from an optimised build:
-//   build-release/commands_bench [repetitions]
+// file bytes, for stores of 1,000, 10,000 and 100,000 memos, and prints tables
+// of medians and ratios. Run it from an optimised build:
+//   build/release/commands_bench [repetitions] [path of norvane-bridge]
 //
-// Each command runs through the dispatcher, reply text included, on a state
-// that already holds the list, as in the running program.
+// Each command is timed twice: in this process through the dispatcher, reply
+// text included, on a state that already holds the list, as in the running
+// program; and as the round trip through a norvane-bridge process (the
+// request line written, the reply line read back whole), the way the page's
+// calls travel. The bridge defaults to the one beside this program.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,12 +20,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -156,30 +163,162 @@ double time_ms(const std::function<void()>& run, std::vector<double>& cpu)
     return wall;
 }
 
+// A norvane-bridge process under a HOME of its own, spoken to through pipes.
+class BridgeProcess {
+public:
+    BridgeProcess(const std::string& program, const std::filesystem::path& home)
+    {
+        int to_child[2];
+        int from_child[2];
+        if (::pipe2(to_child, O_CLOEXEC) != 0 || ::pipe2(from_child, O_CLOEXEC) != 0) {
+            std::perror("pipe");
+            std::exit(1);
+        }
+        m_pid = ::fork();
+        if (m_pid < 0) {
+            std::perror("fork");
+            std::exit(1);
+        }
+        if (m_pid == 0) {
+            ::dup2(to_child[0], STDIN_FILENO);
+            ::dup2(from_child[1], STDOUT_FILENO);
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+            ::unsetenv("XDG_DOCUMENTS_DIR");
+            ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            std::perror(program.c_str());
+            std::_Exit(127);
+        }
+        ::close(to_child[0]);
+        ::close(from_child[1]);
+        m_in = to_child[1];
+        m_out = from_child[0];
+        m_buffer.resize(1 << 20);
+    }
+
+    BridgeProcess(const BridgeProcess&) = delete;
+    BridgeProcess& operator=(const BridgeProcess&) = delete;
+
+    ~BridgeProcess()
+    {
+        ::close(m_in);
+        ::close(m_out);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+
+    // The request line for `command` with `args_json`, numbered for the next call.
+    std::string request(std::string_view command, const std::string& args_json)
+    {
+        std::string line = "{\"id\":" + std::to_string(++m_last_id) + ",\"command\":\"";
+        line += command;
+        line += "\",\"args\":";
+        line += args_json;
+        line += "}\n";
+        return line;
+    }
+
+    // Writes `line` (made by request()) and reads up to its reply line; event
+    // lines before it are passed over. Exits on an error reply.
+    void call(const std::string& line)
+    {
+        for (std::size_t done = 0; done < line.size();) {
+            const ssize_t n = ::write(m_in, line.data() + done, line.size() - done);
+            if (n <= 0) {
+                std::perror("write to norvane-bridge");
+                std::exit(1);
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        const std::string reply_start = "{\"id\":" + std::to_string(m_last_id) + ",\"ok\":";
+        for (;;) {
+            const std::string_view reply = next_line();
+            if (reply.starts_with("{\"event\"")) continue;
+            if (!reply.starts_with(reply_start)) {
+                std::fprintf(stderr, "norvane-bridge answered: %.300s\n", std::string(reply).c_str());
+                std::exit(1);
+            }
+            return;
+        }
+    }
+
+private:
+    std::string_view next_line()
+    {
+        // Drop the line handed out last time.
+        if (m_line_end > 0) {
+            m_buffer.erase(0, m_line_end);
+            m_used -= m_line_end;
+            m_line_end = 0;
+        }
+        std::size_t searched = 0;
+        for (;;) {
+            const void* newline = std::memchr(m_buffer.data() + searched, '\n', m_used - searched);
+            if (newline != nullptr) {
+                m_line_end = static_cast<std::size_t>(static_cast<const char*>(newline) - m_buffer.data()) + 1;
+                return std::string_view(m_buffer.data(), m_line_end - 1);
+            }
+            searched = m_used;
+            if (m_buffer.size() - m_used < (1 << 19)) m_buffer.resize(m_buffer.size() * 2);
+            const ssize_t n = ::read(m_out, m_buffer.data() + m_used, m_buffer.size() - m_used);
+            if (n <= 0) {
+                std::fprintf(stderr, "norvane-bridge closed its output\n");
+                std::exit(1);
+            }
+            m_used += static_cast<std::size_t>(n);
+        }
+    }
+
+    pid_t m_pid = -1;
+    int m_in = -1;
+    int m_out = -1;
+    std::size_t m_last_id = 0;
+    std::string m_buffer;
+    std::size_t m_used = 0;
+    std::size_t m_line_end = 0;
+};
+
 struct Row {
     std::size_t memos;
     std::size_t file_bytes;
     std::map<std::string, double> medians;
     std::map<std::string, double> cpu_medians;
+    std::map<std::string, double> bridge_medians;
 };
 
-const std::vector<std::string> k_columns = {"bare write", "copy_memo_to_clipboard", "save_memo (edit)",
-                                            "reorder_memos", "load_memos"};
+const std::vector<std::string> k_commands = {"copy_memo_to_clipboard", "save_memo (edit)", "reorder_memos",
+                                             "load_memos"};
 
-Row measure(std::size_t count, int repetitions)
+std::filesystem::path make_temp_root()
 {
     char pattern[] = "/tmp/norvane-bench-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         std::perror("mkdtemp");
         std::exit(1);
     }
-    const std::filesystem::path root = pattern;
+    return pattern;
+}
+
+std::vector<std::string> columns_with_bare_write()
+{
+    std::vector<std::string> columns = {"bare write"};
+    columns.insert(columns.end(), k_commands.begin(), k_commands.end());
+    return columns;
+}
+
+Row measure(std::size_t count, int repetitions, const std::string& bridge_program)
+{
+    const std::filesystem::path root = make_temp_root();
+    const std::filesystem::path bridge_home = make_temp_root();
     BenchApp app(root);
+    BenchApp bridge_app(bridge_home);
     MemoState state;
     const MemoList memos = make_memos(count);
-    if (auto written = write_store_file(app.store_location(), memos); !written) {
-        std::fprintf(stderr, "%s\n", written.error().c_str());
-        std::exit(1);
+    for (const BenchApp* where : {&app, &bridge_app}) {
+        if (auto written = write_store_file(where->store_location(), memos); !written) {
+            std::fprintf(stderr, "%s\n", written.error().c_str());
+            std::exit(1);
+        }
     }
     const std::filesystem::path folder = root / "Documents" / "Norvane";
     const std::string file_bytes = to_file_text(memos);
@@ -192,6 +331,8 @@ Row measure(std::size_t count, int repetitions)
         }
     };
     call("load_memos", json::object());
+    BridgeProcess bridge(bridge_program, bridge_home);
+    bridge.call(bridge.request("load_memos", "{}"));
 
     // A memo in the middle of the unpinned ones; two orders to alternate between.
     const Memo middle = memos[memos.size() / 2];
@@ -201,35 +342,84 @@ Row measure(std::size_t count, int repetitions)
     }
     json backward = forward;
     std::swap(backward[0], backward[backward.size() - 1]);
-    // Built here, so that copying ten thousand ids into an arguments object is
-    // not counted as the command's time.
+    // Built here, so that copying the ids into an arguments object or a
+    // request line is not counted as the command's time.
     const json forward_args = {{"orderIds", forward}};
     const json backward_args = {{"orderIds", backward}};
+    const std::string forward_text = forward_args.dump();
+    const std::string backward_text = backward_args.dump();
+    const json copy_args = {{"id", middle.id}};
+    const std::string copy_text = copy_args.dump();
 
     std::map<std::string, std::vector<double>> samples;
     std::map<std::string, std::vector<double>> cpu;
+    std::map<std::string, std::vector<double>> bridge_samples;
+    auto time_bridge = [&](const std::string& column, const std::string& line) {
+        const auto start = Clock::now();
+        bridge.call(line);
+        bridge_samples[column].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    };
     for (int round = 0; round < repetitions; ++round) {
         // Interleaved, so drift in the disk's speed touches every column alike.
         samples["bare write"].push_back(time_ms([&] { bare_write(folder, file_bytes); }, cpu["bare write"]));
         samples["copy_memo_to_clipboard"].push_back(
-            time_ms([&] { call("copy_memo_to_clipboard", {{"id", middle.id}}); }, cpu["copy_memo_to_clipboard"]));
+            time_ms([&] { call("copy_memo_to_clipboard", copy_args); }, cpu["copy_memo_to_clipboard"]));
         const json payload = {{"id", middle.id},
                               {"title", middle.title + (round % 2 == 0 ? " (수정)" : "")},
                               {"content", middle.content},
                               {"color", middle.color}};
+        const json save_args = {{"payload", payload}};
         samples["save_memo (edit)"].push_back(
-            time_ms([&] { call("save_memo", {{"payload", payload}}); }, cpu["save_memo (edit)"]));
+            time_ms([&] { call("save_memo", save_args); }, cpu["save_memo (edit)"]));
         samples["reorder_memos"].push_back(
             time_ms([&] { call("reorder_memos", round % 2 == 0 ? backward_args : forward_args); },
                     cpu["reorder_memos"]));
         samples["load_memos"].push_back(time_ms([&] { call("load_memos", json::object()); }, cpu["load_memos"]));
+
+        samples["bare write"].push_back(time_ms([&] { bare_write(folder, file_bytes); }, cpu["bare write"]));
+        time_bridge("copy_memo_to_clipboard", bridge.request("copy_memo_to_clipboard", copy_text));
+        time_bridge("save_memo (edit)", bridge.request("save_memo", save_args.dump()));
+        time_bridge("reorder_memos", bridge.request("reorder_memos", round % 2 == 0 ? backward_text : forward_text));
+        time_bridge("load_memos", bridge.request("load_memos", "{}"));
     }
     std::filesystem::remove_all(root);
+    std::filesystem::remove_all(bridge_home);
 
-    Row row{count, file_bytes.size(), {}, {}};
+    Row row{count, file_bytes.size(), {}, {}, {}};
     for (const auto& [name, values] : samples) row.medians[name] = median(values);
     for (const auto& [name, values] : cpu) row.cpu_medians[name] = median(values);
+    for (const auto& [name, values] : bridge_samples) row.bridge_medians[name] = median(values);
     return row;
+}
+
+void print_table(const std::vector<Row>& rows, const std::map<std::string, double> Row::*medians)
+{
+    std::printf("| %-24s |", "");
+    for (const Row& row : rows) std::printf(" %7zu memos (%8zu B) |", row.memos, row.file_bytes);
+    std::printf("\n|%s|", std::string(26, '-').c_str());
+    for (std::size_t i = 0; i < rows.size(); ++i) std::printf("%s|", std::string(29, '-').c_str());
+    std::printf("\n");
+    std::printf("| %-24s |", "bare write");
+    for (const Row& row : rows) std::printf(" %10.2f ms ( 1.00x)      |", row.medians.at("bare write"));
+    std::printf("\n");
+    for (const std::string& column : k_commands) {
+        std::printf("| %-24s |", column.c_str());
+        for (const Row& row : rows) {
+            const double value = (row.*medians).at(column);
+            std::printf(" %10.2f ms (%5.2fx)      |", value, value / row.medians.at("bare write"));
+        }
+        std::printf("\n");
+    }
+}
+
+// Whether every command of `row` is within `limit` times the bare write.
+bool within(const Row& row, const std::map<std::string, double> Row::*medians, double limit)
+{
+    bool all = true;
+    for (const std::string& column : k_commands) {
+        all = all && (row.*medians).at(column) <= limit * row.medians.at("bare write");
+    }
+    return all;
 }
 
 }  // namespace
@@ -237,40 +427,40 @@ Row measure(std::size_t count, int repetitions)
 int main(int argc, char** argv)
 {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    const std::string bridge_program =
+        argc > 2 ? argv[2] : (std::filesystem::path(argv[0]).parent_path() / "norvane-bridge").string();
+    if (::access(bridge_program.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "no norvane-bridge at %s (build the target, or name it after the repetitions)\n",
+                     bridge_program.c_str());
+        return 1;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
     std::vector<Row> rows;
-    for (std::size_t count : {std::size_t{100}, std::size_t{1000}, std::size_t{10000}}) {
-        rows.push_back(measure(count, repetitions));
+    for (std::size_t count : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
+        rows.push_back(measure(count, repetitions, bridge_program));
     }
 
-    std::printf("Median of %d runs, milliseconds (ratio to the bare crash-safe write of the same bytes)\n\n",
-                repetitions);
-    std::printf("| %-24s |", "");
-    for (const Row& row : rows) std::printf(" %6zu memos (%7zu B) |", row.memos, row.file_bytes);
-    std::printf("\n|%s|", std::string(26, '-').c_str());
-    for (std::size_t i = 0; i < rows.size(); ++i) std::printf("%s|", std::string(27, '-').c_str());
+    std::printf("Median of %d runs, milliseconds (ratio to the bare crash-safe write of the same bytes:\n"
+                "temporary file, fsync, rename, fsync of the folder; %d bare writes per size, interleaved)\n\n",
+                repetitions, 2 * repetitions);
+    std::printf("In process, through the dispatcher, reply text included\n\n");
+    print_table(rows, &Row::medians);
+    std::printf("\nRound trip through norvane-bridge (request line written, reply line read whole)\n\n");
+    print_table(rows, &Row::bridge_medians);
+    std::printf("\nCPU time of the calling thread in process, median ms (the rest of the wall time is waiting\n"
+                "for the disk, or for a processor on a busy machine)\n\n");
+    for (const std::string& column : columns_with_bare_write()) {
+        std::printf("| %-24s |", column.c_str());
+        for (const Row& row : rows) std::printf(" %10.2f ms                |", row.cpu_medians.at(column));
+        std::printf("\n");
+    }
     std::printf("\n");
-    for (const std::string& column : k_columns) {
-        std::printf("| %-24s |", column.c_str());
-        for (const Row& row : rows) {
-            const double value = row.medians.at(column);
-            const double ratio = value / row.medians.at("bare write");
-            std::printf(" %10.2f ms (%5.2fx)    |", value, ratio);
-        }
-        std::printf("\n");
+    for (const Row& row : rows) {
+        const double limit = row.memos >= 100000 ? 2.0 : 1.5;
+        std::printf("At %zu memos every command is %s %.1f times the bare write in process, and %s through the "
+                    "bridge.\n",
+                    row.memos, within(row, &Row::medians, limit) ? "within" : "NOT within", limit,
+                    within(row, &Row::bridge_medians, limit) ? "within" : "NOT within");
     }
-    std::printf("\nCPU time of the calling thread, median ms (the rest of the wall time is waiting for the disk,\n"
-                "or for a processor on a busy machine)\n\n");
-    for (const std::string& column : k_columns) {
-        std::printf("| %-24s |", column.c_str());
-        for (const Row& row : rows) std::printf(" %10.2f ms              |", row.cpu_medians.at(column));
-        std::printf("\n");
-    }
-    const Row& largest = rows.back();
-    bool within = true;
-    for (const std::string& column : k_columns) {
-        within = within && largest.medians.at(column) <= 1.5 * largest.medians.at("bare write");
-    }
-    std::printf("\nAt %zu memos every command is %s 1.5 times the bare write.\n", largest.memos,
-                within ? "within" : "NOT within");
     return 0;
 }

@@ -75,8 +75,8 @@ private:
 
 // An ordered list of memos that is cheap to copy: copies share their memos
 // until one of them changes one, and each memo keeps its written forms until
-// it changes. Reading goes through const access; `operator[]`, `back()` and
-// `edit()` on a list hand out a memo to change, made private to this list first.
+// it changes. Every access reads; only `edit()` hands out a memo to change,
+// made private to this list first.
 class MemoList {
     using Entries = std::vector<std::shared_ptr<detail::MemoEntry>>;
 
@@ -129,10 +129,8 @@ public:
     void swap(MemoList& other) noexcept { m_entries.swap(other.m_entries); }
 
     const Memo& operator[](std::size_t i) const { return m_entries[i]->memo(); }
-    Memo& operator[](std::size_t i) { return edit(i); }
     const Memo& front() const { return m_entries.front()->memo(); }
     const Memo& back() const { return m_entries.back()->memo(); }
-    Memo& back() { return edit(m_entries.size() - 1); }
     const_iterator begin() const { return const_iterator(m_entries.begin()); }
     const_iterator end() const { return const_iterator(m_entries.end()); }
 

@@ -110,8 +110,8 @@ TEST(ApplyUnpinnedOrder, RepeatedStoredIdsKeepEveryMemo)
 {
     // A file written elsewhere may repeat an id; no memo may take another's place.
     MemoList memos = {make_memo("A", false, 0), make_memo("X", false, 1), make_memo("A", false, 2)};
-    memos[0].content = "first A";
-    memos[2].content = "second A";
+    memos.edit(0).content = "first A";
+    memos.edit(2).content = "second A";
     Result<MemoList> ordered = apply_unpinned_order(memos, {"X", "A", "A"});
     ASSERT_TRUE(ordered) << ordered.error();
     ASSERT_EQ(ordered->size(), 3u);

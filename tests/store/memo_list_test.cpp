@@ -120,7 +120,7 @@ TEST(MemoList, TextsAreThoseOfTheWholeListWriterThroughRandomChanges)
             case 1:
                 if (!copy.empty()) {
                     const std::size_t i = random.below(copy.size());
-                    random.change(copy[i]);
+                    random.change(copy.edit(i));
                     plain_copy[i] = copy[i];
                 }
                 break;
@@ -178,7 +178,7 @@ TEST(MemoList, CopiesShareUnchangedMemosWithTheirTexts)
     MemoList list = {make("a", "", "A"), make("b", "", "B"), make("c", "", "C")};
     const std::string before = to_file_text(list);
     MemoList copy = list;
-    copy[1].title = "changed";
+    copy.edit(1).title = "changed";
     EXPECT_EQ(&copy.entry(0), &list.entry(0));
     EXPECT_EQ(&copy.entry(2), &list.entry(2));
     EXPECT_NE(&copy.entry(1), &list.entry(1));

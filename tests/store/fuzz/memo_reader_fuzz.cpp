@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the store does after reading: fallback titles, colours, order.
     MemoList memos = *read;
     for (std::size_t i = 0; i < memos.size(); ++i) {
-        Memo& memo = memos[i];
+        Memo& memo = memos.edit(i);
         if (trim_white_space(memo.title).empty()) memo.title = fallback_title(memo.content);
         if (trim_white_space(memo.title).empty()) broken("blank title after fallback");
         memo.color = normalize_color(memo.color);
