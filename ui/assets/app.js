@@ -315,6 +315,10 @@ let selectionMode = false;
 let undoOrder = null;
 const longPressTimers = new Map();
 let longPressCardId = null;
+// The card marked from the keyboard (arrow keys, Home, End), by memo id.
+let markedId = null;
+// A syllable is being composed in the search field.
+let searchComposing = false;
 
 function findMemo(id) {
   return memos.find((memo) => memo.id === id);
@@ -398,6 +402,10 @@ const board = {
   prepared: new Map(), // memo id -> prepared search text, kept while title and content stay
   preparedFor: null, // the list they were prepared for
   beforeSearch: null, // where the board stood before a search began
+  drawnIndex: new Map(), // memo id -> index in `visible`, for the cards being drawn
+  position(id) {
+    return (this.drawnIndex.get(id) ?? 0) + 1;
+  },
 };
 
 function render() {
@@ -450,7 +458,7 @@ function restoreSelection(field, { start, end }) {
 
 // Builds the page's parts once and attaches their handlers.
 function buildParts() {
-  appRoot.innerHTML = `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar"><span></span></section><section class="memo-board"><section class="memo-grid"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
+  appRoot.innerHTML = `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar" role="status" aria-live="polite"><span></span></section><section class="memo-board"><section class="memo-grid" role="list" aria-label="메모 목록"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
   const shell = appRoot.firstElementChild;
   const [hero, status, boardView, bottomBar] = shell.children;
   parts = {
@@ -475,7 +483,11 @@ function buildParts() {
     searchText = event.currentTarget.value;
     if (!event.isComposing) render();
   });
+  parts.search.addEventListener('compositionstart', () => {
+    searchComposing = true;
+  });
   parts.search.addEventListener('compositionend', (event) => {
+    searchComposing = false;
     searchText = event.currentTarget.value;
     render();
   });
@@ -729,6 +741,7 @@ function syncCards(first, last, reorder) {
   const from = first * board.columns;
   const to = Math.min(board.visible.length, (last + 1) * board.columns);
   const wanted = board.visible.slice(from, to);
+  board.drawnIndex = new Map(wanted.map((memo, i) => [memo.id, from + i]));
   if (reorder) {
     const keep = new Set(wanted.map((memo) => memo.id));
     for (const [id, card] of board.cards) {
@@ -760,7 +773,7 @@ function syncCards(first, last, reorder) {
 function makeCards(list) {
   if (list.length === 0) return [];
   const template = document.createElement('template');
-  template.innerHTML = list.map(cardMarkup).join('');
+  template.innerHTML = list.map((memo) => cardMarkup(memo, board.position(memo.id))).join('');
   const cards = [...template.content.children];
   cards.forEach((card, i) => {
     card.memo = list[i];
@@ -778,8 +791,10 @@ function updateCard(memo) {
   const menuOpen = openMenuId === memo.id;
   if ((!sameCard(card.memo, memo) || card.menuOpen !== menuOpen) && memo.id !== dragSourceId) {
     const [fresh] = makeCards([memo]);
+    const hadFocus = document.activeElement === card;
     if (card.isConnected) card.replaceWith(fresh);
     board.cards.set(memo.id, fresh);
+    if (hadFocus) fresh.focus({ preventScroll: true });
     return true;
   }
   card.memo = memo;
@@ -791,10 +806,17 @@ function updateCard(memo) {
   if (card.classList.contains('is-drag-over') !== (dragOverId === memo.id)) {
     card.classList.toggle('is-drag-over', dragOverId === memo.id);
   }
+  if (card.classList.contains('is-marked') !== (markedId === memo.id)) {
+    card.classList.toggle('is-marked', markedId === memo.id);
+  }
+  const position = String(board.position(memo.id));
+  if (card.getAttribute('aria-posinset') !== position) card.setAttribute('aria-posinset', position);
+  const size = String(board.visible.length);
+  if (card.getAttribute('aria-setsize') !== size) card.setAttribute('aria-setsize', size);
   return false;
 }
 
-function cardMarkup(memo) {
+function cardMarkup(memo, position) {
   const id = escapeHtml(memo.id);
   const selected = selectedIds.has(memo.id);
   const menuOpen = openMenuId === memo.id;
@@ -806,13 +828,15 @@ function cardMarkup(memo) {
     // The card holding the open menu stands above its neighbours, so the menu
     // reaching over the next row is not covered by those cards.
     menuOpen ? 'is-menu-open' : '',
+    markedId === memo.id ? 'is-marked' : '',
   ].filter(Boolean).join(' ');
   const color = colorFor(memo.color);
   const lines = previewLines(memo.content);
+  const name = `${memo.title || '제목 없음'}${lines.length ? ` ${lines[0]}` : ''}`;
   const preview = lines.length
     ? lines.map((line) => `<p class="memo-preview-line">${escapeHtml(line)}</p>`).join('')
     : '<p class="memo-preview-line is-empty">내용 없음</p>';
-  return `<article class="${classes}" data-id="${id}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}" style="--memo-accent: ${color.accent}; --memo-surface: ${color.surface};"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${formatDate(memo.updated_at)}</span><span>${selected ? '선택됨' : ''}</span></div></div></article>`;
+  return `<article class="${classes}" data-id="${id}" role="listitem" tabindex="-1" aria-label="${escapeHtml(name)}" aria-setsize="${board.visible.length}" aria-posinset="${position}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}" style="--memo-accent: ${color.accent}; --memo-surface: ${color.surface};"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${formatDate(memo.updated_at)}</span><span>${selected ? '선택됨' : ''}</span></div></div></article>`;
 }
 
 function menuMarkup(memo) {
@@ -1291,6 +1315,7 @@ function isTypingTarget(target) {
 }
 
 function handleKeyDown(event) {
+  if (handleBoardKey(event)) return;
   const action = shortcutFor({
     key: event.key,
     ctrl: event.ctrlKey || event.metaKey,
@@ -1305,6 +1330,131 @@ function handleKeyDown(event) {
   else if (action === 'font-down') changeFontSize(-1);
   else if (action === 'undo') undoLastMove();
   else if (action === 'delete-selected') deleteMemos([...selectedIds]);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers: the keyboard on the board and in the search field
+
+// What a key does on the board (the focus on no field and no dialog open) or
+// in the search field, or null when it is none of these keys. `place` is
+// 'search', 'board', or anything else for keys that are not ours.
+export function boardKeyFor({ key, shift, ctrl, alt, composing, place }) {
+  // Escape must not reach the field while a syllable is composed: the field's
+  // own Escape would empty it, syllable and all.
+  if (composing && place === 'search' && key === 'Escape') return 'keep-composition';
+  if (composing || ctrl || alt) return null;
+  if (place === 'search') {
+    if (key === 'ArrowDown') return 'mark-first';
+    if (key === 'Enter') return 'copy-first';
+    if (key === 'Escape') return 'clear-search';
+    return null;
+  }
+  if (place !== 'board') return null;
+  const moves = { ArrowLeft: 'left', ArrowRight: 'right', ArrowUp: 'up', ArrowDown: 'down', Home: 'first', End: 'last' };
+  if (moves[key] && !shift) return `move-${moves[key]}`;
+  if (key === 'Enter' && !shift) return 'copy-marked';
+  if (key === 'ContextMenu' || (key === 'F10' && shift)) return 'edit-marked';
+  // A printable character, or a key an input method is taking (Hangul).
+  if (key === 'Process' || [...key].length === 1) return 'start-search';
+  return null;
+}
+
+// The index the mark goes to from `index` on a board of `count` cards in
+// `columns` columns; -1 when there is nowhere to go.
+export function markMove(move, index, count, columns) {
+  if (count === 0) return -1;
+  if (index < 0 || index >= count) return move === 'last' ? count - 1 : 0;
+  switch (move) {
+    case 'left': return Math.max(0, index - 1);
+    case 'right': return Math.min(count - 1, index + 1);
+    case 'up': return index - columns >= 0 ? index - columns : index;
+    // Down from a row above a shorter last row lands on the last card.
+    case 'down': return Math.floor(index / columns) < Math.floor((count - 1) / columns) ? Math.min(count - 1, index + columns) : index;
+    case 'first': return 0;
+    case 'last': return count - 1;
+    default: return index;
+  }
+}
+
+// Where a key press happened, for the keys of the board: the search field,
+// the board (nothing focused, or a card), or elsewhere (another control).
+function keyPlace(target) {
+  if (target === parts?.search) return 'search';
+  if (isTypingTarget(target)) return 'field';
+  if (!(target instanceof Element) || target === document.body || target === document.documentElement) return 'board';
+  return target.closest('.memo-grid') ? 'board' : 'other';
+}
+
+function handleBoardKey(event) {
+  if (!parts || editorOpen) return false;
+  const action = boardKeyFor({
+    key: event.key,
+    shift: event.shiftKey,
+    ctrl: event.ctrlKey || event.metaKey,
+    alt: event.altKey,
+    composing: event.isComposing || searchComposing,
+    place: keyPlace(event.target),
+  });
+  if (action === null) return false;
+  const visible = board.visible;
+  if (action === 'start-search') {
+    // The key itself goes on to the field that now has the focus.
+    const end = parts.search.value.length;
+    parts.search.setSelectionRange(end, end);
+    parts.search.focus({ preventScroll: true });
+    return true;
+  }
+  event.preventDefault();
+  if (action === 'keep-composition') return true;
+  if (action === 'mark-first') {
+    if (visible.length) markCard(0);
+  } else if (action === 'copy-first') {
+    if (visible.length) copyMemo(visible[0].id);
+  } else if (action === 'clear-search') {
+    if (searchText !== '' || parts.search.value !== '') {
+      searchText = '';
+      parts.search.value = '';
+      render();
+    }
+  } else if (action.startsWith('move-')) {
+    const from = markedId === null ? -1 : visible.findIndex((memo) => memo.id === markedId);
+    const to = markMove(action.slice(5), from, visible.length, board.columns);
+    if (to >= 0) markCard(to);
+  } else if (markedId !== null && visible.some((memo) => memo.id === markedId)) {
+    if (action === 'copy-marked') copyMemo(markedId);
+    else if (action === 'edit-marked') {
+      openMenuId = null;
+      openEditorFor(markedId);
+      render();
+    }
+  }
+  return true;
+}
+
+// Marks the card at `index` of the cards shown, draws it when it is not, brings
+// it into view and gives it the focus.
+function markCard(index) {
+  markedId = board.visible[index].id;
+  const view = parts.board;
+  const row = Math.floor(index / board.columns);
+  const top = board.tops[row];
+  const bottom = board.tops[row + 1] - GRID_GAP;
+  if (top < view.scrollTop) view.scrollTop = top;
+  else if (bottom > view.scrollTop + view.clientHeight) view.scrollTop = bottom - view.clientHeight;
+  render();
+  const card = board.cards.get(markedId);
+  if (card) {
+    card.scrollIntoView({ block: 'nearest' });
+    card.focus({ preventScroll: true });
+  }
+}
+
+// The board brought up to the front: the search field takes the focus with its
+// text selected (the editor, when open, keeps it).
+function handleSummoned() {
+  if (!parts || editorOpen) return;
+  parts.search.focus({ preventScroll: true });
+  parts.search.select();
 }
 
 function changeFontSize(step) {
@@ -1350,6 +1500,7 @@ async function startUp(appWindow) {
   }
   document.addEventListener('click', handleDocumentClick);
   window.addEventListener('keydown', handleKeyDown);
+  window.addEventListener('norvane:summoned', handleSummoned);
   await loadMemos();
 }
 

@@ -41,6 +41,10 @@ std::string bridge_script(std::string_view transport)
   };
   Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
   Object.defineProperty(window, '__norvaneResized', { value: resized });
+  // The host calls this when the window was brought to the front by the global shortcut.
+  Object.defineProperty(window, '__norvaneSummoned', {
+    value: () => window.dispatchEvent(new Event('norvane:summoned')),
+  });
 })();
 )JS";
     std::string script;

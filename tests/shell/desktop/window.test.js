@@ -130,7 +130,8 @@ describe('a window over a store of three memos', () => {
       return memos.find((m) => m.id === 'm-second').use_count === 1 ? memos : undefined;
     }, 'use_count raised in memos.json');
     assert.equal(stored.find((m) => m.id === 'm-first').use_count, 2, 'other memos keep their count');
-    assert.equal(await statusMessage(session), '메모 내용을 클립보드에 복사했습니다.');
+    // The file is written before the reply reaches the page.
+    await waitFor(async () => (await statusMessage(session)) === '메모 내용을 클립보드에 복사했습니다.', 'the status text');
   });
 });
 
@@ -269,6 +270,33 @@ describe('a page process that dies', () => {
     } finally {
       if (program) process.kill(program, 'SIGTERM');
       await session.close().catch(() => {});
+      await removeHome(home);
+    }
+  });
+});
+
+describe('the global shortcut Ctrl+Alt+M', () => {
+  test('brings a minimised window back with the focus in the search field and its text selected', async () => {
+    const home = await makeHome(storeText(threeMemos));
+    const session = await openBoard(home);
+    try {
+      await session.run(`const field = document.getElementById('memo-search');
+        field.value = '주소';
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        field.blur();`);
+      // Without a window manager (plain Xvfb) minimising may change nothing;
+      // the request is made anyway, as a user would minimise the window.
+      await session.request('POST', '/window/minimize', {}).catch(() => {});
+      await run('xdotool', ['key', '--clearmodifiers', 'ctrl+alt+m']);
+      await waitFor(
+        () => session.run(`const field = document.activeElement;
+          return field?.id === 'memo-search' && field.value === '주소' && field.selectionStart === 0 &&
+            field.selectionEnd === field.value.length && document.hasFocus() && document.visibilityState === 'visible';`),
+        'the search field to have the focus with its text selected',
+      );
+      assert.deepEqual(await boardTitlesShown(session), ['주소']);
+    } finally {
+      await session.close();
       await removeHome(home);
     }
   });

@@ -1,6 +1,7 @@
 #include "shell/desktop/gtk/gtk_toolkit.h"
 
 #include <glib.h>
+#include <keybinder.h>
 
 #include <cstdlib>
 #include <string>
@@ -234,7 +235,22 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     gtk_widget_show_all(GTK_WIDGET(m_window));
     gtk_window_present(m_window);
     gtk_widget_grab_focus(GTK_WIDGET(m_view));
+
+    // The global shortcut. Where another program holds it (or the display is
+    // not X11), the binding fails and the window works on without it.
+    keybinder_init();
+    keybinder_bind(k_summon_keys, on_summon, this);
     return {};
+}
+
+void GtkToolkit::on_summon(const char*, void* data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    gtk_window_deiconify(self->m_window);
+    gtk_window_present_with_time(self->m_window, keybinder_get_current_event_time());
+    gtk_widget_grab_focus(GTK_WIDGET(self->m_view));
+    webkit_web_view_evaluate_javascript(self->m_view, "window.__norvaneSummoned && window.__norvaneSummoned();", -1,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 PhysicalSize GtkToolkit::inner_size() const

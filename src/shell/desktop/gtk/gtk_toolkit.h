@@ -34,6 +34,10 @@ private:
     static gboolean on_window_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                    gpointer self);
     static void on_size_allocate(GtkWidget* view, GdkRectangle* allocation, gpointer self);
+    // Ctrl+Alt+M from any program: the window comes back to the front, restored
+    // and focused, and the page puts the focus in its search field.
+    static void on_summon(const char* keystring, void* self);
+    static constexpr const char* k_summon_keys = "<Ctrl><Alt>M";
 
     bool m_automation;
     CommandHandler m_handler;
