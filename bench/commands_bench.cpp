@@ -1,7 +1,7 @@
 // Times the memo commands against a bare crash-safe write of the same store
 // file bytes, for stores of 1,000, 10,000 and 100,000 memos, and prints tables
 // of medians and ratios. Run it from an optimised build:
-//   build/release/commands_bench [repetitions] [path of norvane-bridge]
+//   build/release/commands_bench [repetitions] [path of norvane-bridge] [one store size]
 //
 // Each command is timed twice: in this process through the dispatcher, reply
 // text included, on a state that already holds the list, as in the running
@@ -435,10 +435,10 @@ int main(int argc, char** argv)
         return 1;
     }
     ::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::size_t> counts = {1000, 10000, 100000};
+    if (argc > 3) counts = {static_cast<std::size_t>(std::atoll(argv[3]))};
     std::vector<Row> rows;
-    for (std::size_t count : {std::size_t{1000}, std::size_t{10000}, std::size_t{100000}}) {
-        rows.push_back(measure(count, repetitions, bridge_program));
-    }
+    for (std::size_t count : counts) rows.push_back(measure(count, repetitions, bridge_program));
 
     std::printf("Median of %d runs, milliseconds (ratio to the bare crash-safe write of the same bytes:\n"
                 "temporary file, fsync, rename, fsync of the folder; %d bare writes per size, interleaved)\n\n",

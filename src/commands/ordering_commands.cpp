@@ -40,18 +40,12 @@ Result<MemoList> apply_unpinned_order(MemoList memos, const std::vector<std::str
             slot->second = i;
         }
     }
-    const std::unordered_set<std::string_view> requested(order_ids.begin(), order_ids.end());
-    if (requested.size() != first.size()) {
-        return fail(memo_error_message(Kind::InvalidOrder));
-    }
-    for (std::string_view id : requested) {
-        if (!first.contains(id)) {
-            return fail(memo_error_message(Kind::InvalidOrder));
-        }
-    }
 
-    // Every check has passed once the positions are known; only then are the
-    // memos moved out of the given list.
+    // The request must name the unpinned memos, each once. Since it holds as
+    // many ids as there are unpinned memos, it does exactly when every id
+    // takes a memo of its own: an unknown id finds no chain, and an id named
+    // more often than memos carry it finds its chain used up. Every check has
+    // passed once the positions are known; only then are the memos moved.
     std::vector<std::size_t> positions;
     positions.reserve(memos.size());
     positions.insert(positions.end(), pinned.begin(), pinned.end());

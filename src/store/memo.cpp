@@ -80,37 +80,62 @@ const MemoTexts* MemoEntry::keep_texts(std::unique_ptr<MemoTexts> texts) const
 
 MemoList::MemoList(std::initializer_list<Memo> memos)
 {
-    m_entries.reserve(memos.size());
-    for (const Memo& memo : memos) m_entries.push_back(std::make_shared<detail::MemoEntry>(memo));
+    Entries& entries = own();
+    entries.reserve(memos.size());
+    for (const Memo& memo : memos) entries.push_back(std::make_shared<detail::MemoEntry>(memo));
+}
+
+const MemoList::Entries& MemoList::view() const
+{
+    static const Entries none;
+    return m_entries ? *m_entries : none;
+}
+
+MemoList::Entries& MemoList::own()
+{
+    // A count of one means no other list holds these entries, and none can
+    // start to: only this list could hand out another reference to them.
+    if (!m_entries) {
+        m_entries = std::make_shared<Entries>();
+    } else if (m_entries.use_count() != 1) {
+        m_entries = std::make_shared<Entries>(*m_entries);
+    }
+    return *m_entries;
 }
 
 Memo& MemoList::edit(std::size_t i)
 {
-    std::shared_ptr<detail::MemoEntry>& entry = m_entries[i];
-    // A count of one means no other list holds the entry, and none can start
-    // to: only this list could hand out another reference to it.
+    std::shared_ptr<detail::MemoEntry>& entry = own()[i];
+    // The same holds for each entry.
     if (entry.use_count() != 1) entry = std::make_shared<detail::MemoEntry>(entry->memo());
     return entry->memo_to_change();
 }
 
 void MemoList::push_back(Memo memo)
 {
-    m_entries.push_back(std::make_shared<detail::MemoEntry>(std::move(memo)));
+    own().push_back(std::make_shared<detail::MemoEntry>(std::move(memo)));
 }
 
 void MemoList::rearrange(const std::vector<std::size_t>& positions)
 {
-    Entries arranged;
-    arranged.reserve(positions.size());
-    for (std::size_t i : positions) arranged.push_back(std::move(m_entries[i]));
-    m_entries.swap(arranged);
+    if (positions.empty()) return;
+    // Entries no other list holds are moved; shared ones are copied, which
+    // leaves the other lists as they were.
+    const bool alone = m_entries.use_count() == 1;
+    Entries& entries = *m_entries;
+    auto arranged = std::make_shared<Entries>();
+    arranged->reserve(positions.size());
+    for (std::size_t i : positions) arranged->push_back(alone ? std::move(entries[i]) : entries[i]);
+    m_entries = std::move(arranged);
 }
 
 bool MemoList::operator==(const MemoList& other) const
 {
     if (size() != other.size()) return false;
-    for (std::size_t i = 0; i < size(); ++i) {
-        if (m_entries[i] != other.m_entries[i] && m_entries[i]->memo() != other.m_entries[i]->memo()) return false;
+    const Entries& mine = view();
+    const Entries& theirs = other.view();
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i] != theirs[i] && mine[i]->memo() != theirs[i]->memo()) return false;
     }
     return true;
 }

@@ -73,9 +73,9 @@ private:
 
 }  // namespace detail
 
-// An ordered list of memos that is cheap to copy: copies share their memos
-// until one of them changes one, and each memo keeps its written forms until
-// it changes. Every access reads; only `edit()` hands out a memo to change,
+// An ordered list of memos that is cheap to copy: a copy shares the whole
+// list until one side changes it, then still shares every memo it does not
+// change, and each memo keeps its written forms until it changes. Every access reads; only `edit()` hands out a memo to change,
 // made private to this list first.
 class MemoList {
     using Entries = std::vector<std::shared_ptr<detail::MemoEntry>>;
@@ -122,17 +122,17 @@ public:
     MemoList() = default;
     MemoList(std::initializer_list<Memo> memos);
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    void reserve(std::size_t count) { m_entries.reserve(count); }
-    void clear() { m_entries.clear(); }
+    std::size_t size() const { return m_entries ? m_entries->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void reserve(std::size_t count) { own().reserve(count); }
+    void clear() { m_entries.reset(); }
     void swap(MemoList& other) noexcept { m_entries.swap(other.m_entries); }
 
-    const Memo& operator[](std::size_t i) const { return m_entries[i]->memo(); }
-    const Memo& front() const { return m_entries.front()->memo(); }
-    const Memo& back() const { return m_entries.back()->memo(); }
-    const_iterator begin() const { return const_iterator(m_entries.begin()); }
-    const_iterator end() const { return const_iterator(m_entries.end()); }
+    const Memo& operator[](std::size_t i) const { return (*m_entries)[i]->memo(); }
+    const Memo& front() const { return m_entries->front()->memo(); }
+    const Memo& back() const { return m_entries->back()->memo(); }
+    const_iterator begin() const { return const_iterator(view().begin()); }
+    const_iterator end() const { return const_iterator(view().end()); }
 
     // The memo at `i` to change: copied first when another list shares it, and
     // its written forms forgotten.
@@ -144,7 +144,8 @@ public:
     template <class Predicate>
     std::size_t erase_if(Predicate doomed)
     {
-        return std::erase_if(m_entries, [&doomed](const auto& entry) { return doomed(entry->memo()); });
+        if (empty()) return 0;
+        return std::erase_if(own(), [&doomed](const auto& entry) { return doomed(entry->memo()); });
     }
 
     // Puts the memos in the order of `positions`, which lists each index of
@@ -155,17 +156,23 @@ public:
     template <class Before>
     void stable_sort(Before before)
     {
-        std::stable_sort(m_entries.begin(), m_entries.end(),
+        Entries& entries = own();
+        std::stable_sort(entries.begin(), entries.end(),
                          [&before](const auto& a, const auto& b) { return before(a->memo(), b->memo()); });
     }
 
     // The shared memo at `i` with its written forms, for the writer.
-    const detail::MemoEntry& entry(std::size_t i) const { return *m_entries[i]; }
+    const detail::MemoEntry& entry(std::size_t i) const { return *(*m_entries)[i]; }
 
     bool operator==(const MemoList& other) const;
 
 private:
-    Entries m_entries;
+    const Entries& view() const;
+    // The entries to change, copied first when another list shares them.
+    Entries& own();
+
+    // Shared by copies of the list until one of them changes; null when empty.
+    std::shared_ptr<Entries> m_entries;
 };
 
 inline constexpr std::string_view k_default_color = "amber";

@@ -11,6 +11,14 @@ namespace norvane {
 // The store file's text: two-space indented, "[]" when empty, no final line break.
 std::string to_file_text(const MemoList& memos);
 
+// The store file's text, and whether reading it gives `memos` back as they are
+// (see reads_back_as_written).
+struct FileText {
+    std::string text;
+    bool reads_back_as_written;
+};
+FileText write_file_text(const MemoList& memos);
+
 // The reply text: the same members without any whitespace between tokens.
 std::string to_reply_text(const MemoList& memos);
 std::string to_reply_text(const Memo& memo);

@@ -191,35 +191,38 @@ const detail::MemoTexts& texts_of(const MemoList& memos, std::size_t i, std::str
     return *entry.keep_texts(std::move(texts));
 }
 
-char* put_piece(char* out, const std::string& piece)
-{
-    std::memcpy(out, piece.data(), piece.size());
-    return out + piece.size();
-}
-
 }  // namespace
 
 // Both texts are put together from each memo's kept forms, so a command pays
 // for writing only the memos it changed, plus one copy of the whole text.
 
-std::string to_file_text(const MemoList& memos)
+FileText write_file_text(const MemoList& memos)
 {
-    if (memos.empty()) return "[]";
+    FileText result{"[]", true};
+    if (memos.empty()) return result;
     std::string stamp;
     // "[" and "\n]", and for each memo a comma (none before the first) and "\n  ".
     std::size_t size = 3 - 1;
-    for (std::size_t i = 0; i < memos.size(); ++i) size += texts_of(memos, i, stamp).file.size() + 4;
-    std::string out;
-    out.resize(size);
-    char* p = out.data();
-    *p++ = '[';
     for (std::size_t i = 0; i < memos.size(); ++i) {
-        if (i > 0) *p++ = ',';
-        p = put(p, "\n  ");
-        p = put_piece(p, memos.entry(i).texts()->file);
+        const detail::MemoTexts& texts = texts_of(memos, i, stamp);
+        size += texts.file.size() + 4;
+        result.reads_back_as_written = result.reads_back_as_written && texts.reads_back_as_is;
     }
-    p = put(p, "\n]");
-    return out;
+    std::string& out = result.text;
+    out.clear();
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        out.append(i == 0 ? "\n  " : ",\n  ");
+        out += memos.entry(i).texts()->file;
+    }
+    out.append("\n]");
+    return result;
+}
+
+std::string to_file_text(const MemoList& memos)
+{
+    return write_file_text(memos).text;
 }
 
 std::string to_reply_text(const MemoList& memos)
@@ -229,14 +232,13 @@ std::string to_reply_text(const MemoList& memos)
     std::size_t size = 1;  // "[" and "]", and no comma before the first memo
     for (std::size_t i = 0; i < memos.size(); ++i) size += texts_of(memos, i, stamp).reply.size() + 1;
     std::string out;
-    out.resize(size);
-    char* p = out.data();
-    *p++ = '[';
+    out.reserve(size);
+    out += '[';
     for (std::size_t i = 0; i < memos.size(); ++i) {
-        if (i > 0) *p++ = ',';
-        p = put_piece(p, memos.entry(i).texts()->reply);
+        if (i > 0) out += ',';
+        out += memos.entry(i).texts()->reply;
     }
-    *p = ']';
+    out += ']';
     return out;
 }
 

@@ -101,13 +101,13 @@ Result<void> write_store_file(const StoreLocation& location, const MemoList& mem
         return fail(file_error(std::move(made.error())));
     }
     // Producing the text cannot fail: every value has a JSON form.
-    std::string text = to_file_text(memos);
-    if (auto written = platform::replace_file_atomically(*path, text); !written) {
+    FileText file = write_file_text(memos);
+    if (auto written = platform::replace_file_atomically(*path, file.text); !written) {
         known_text().forget();
         return fail(file_error(std::move(written.error())));
     }
-    if (reads_back_as_written(memos)) {
-        known_text().remember(std::move(text), memos);
+    if (file.reads_back_as_written) {
+        known_text().remember(std::move(file.text), memos);
     } else {
         known_text().forget();
     }

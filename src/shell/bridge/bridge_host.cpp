@@ -4,8 +4,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -35,10 +37,15 @@ class LineWriter {
 public:
     explicit LineWriter(std::ostream& out) : m_out(out) {}
 
-    void write_line(const std::string& line)
+    void write_line(const std::string& line) { write_line({std::string_view(line)}); }
+
+    // One line made of `pieces`, written without joining them first: a reply
+    // can hold the whole memo list.
+    void write_line(std::initializer_list<std::string_view> pieces)
     {
         std::lock_guard lock(m_mutex);
-        m_out << line << '\n';
+        for (std::string_view piece : pieces) m_out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        m_out.put('\n');
         m_out.flush();
     }
 
@@ -103,12 +110,8 @@ private:
         if (m_answered.exchange(true)) {
             return;
         }
-        std::string line = "{\"id\":" + m_id + ",\"";
-        line += key;
-        line += "\":";
-        line += json_text;
-        line += '}';
-        m_writer.write_line(line);
+        const std::string head = "{\"id\":" + m_id + ",\"" + std::string(key) + "\":";
+        m_writer.write_line({head, json_text, "}"});
         m_pending.done();
     }
 
