@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "shell/desktop/page_files.h"
@@ -15,5 +16,20 @@ bool is_page_address(std::string_view uri, std::string_view origin);
 // ignored, "/" meaning "/index.html"), or nullptr for another origin or a path
 // that is not one of the built-in files.
 const PageFile* find_page_file_at(std::string_view uri, std::string_view origin);
+
+}  // namespace norvane::desktop
+
+namespace norvane::desktop {
+
+// The whole answer to a request for `uri` on `origin`, for toolkits that take
+// the body in one piece: 200 with the file's type and its inflated bytes, or
+// 404 "Not Found" as plain text.
+struct PageResponse {
+    int status = 404;
+    std::string reason;
+    std::string content_type;
+    std::string body;
+};
+PageResponse page_response(std::string_view uri, std::string_view origin);
 
 }  // namespace norvane::desktop

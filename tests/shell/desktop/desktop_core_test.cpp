@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "shell/desktop/message_channel.h"
 #include "shell/desktop/page_address.h"
 #include "shell/desktop/page_calls.h"
 #include "shell/desktop/window_rules.h"
@@ -207,6 +210,41 @@ TEST(PageAddress, FindsOnlyTheBuiltInFilesOnTheOrigin)
     }
 }
 
+std::string file_text(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(PageResponse, ServesTheFilesAsTheyAreInUiWithTheirTypes)
+{
+    struct Case {
+        const char* path;
+        const char* file;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"/index.html", "index.html", "text/html; charset=utf-8"},
+        {"/", "index.html", "text/html; charset=utf-8"},
+        {"/assets/app.js", "assets/app.js", "text/javascript; charset=utf-8"},
+        {"/assets/app.css", "assets/app.css", "text/css; charset=utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PageResponse response = page_response(std::string{"https://norvane.localhost"} + c.path,
+                                               "https://norvane.localhost");
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.content_type, c.type);
+        std::string want = file_text(std::string{NORVANE_PAGE_ROOT} + "/" + c.file);
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(response.body == want);
+    }
+    PageResponse missing = page_response("https://norvane.localhost/assets/none.js", "https://norvane.localhost");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.content_type, "text/plain; charset=utf-8");
+    EXPECT_EQ(missing.body, "Not Found");
+}
+
 TEST(PageAddress, TheWindowShowsOnlyItsOrigin)
 {
     EXPECT_TRUE(is_page_address("norvane://app/index.html", "norvane://app"));
@@ -215,6 +253,66 @@ TEST(PageAddress, TheWindowShowsOnlyItsOrigin)
     EXPECT_FALSE(is_page_address("norvane://apple/index.html", "norvane://app"));
     EXPECT_FALSE(is_page_address("https://example.com/", "norvane://app"));
     EXPECT_FALSE(is_page_address("", "norvane://app"));
+}
+
+TEST(MessageChannel, AnswersEachCallUnderItsId)
+{
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<std::string> want_replies;
+    };
+    const Case cases[] = {
+        {"command", R"({"id":7,"channel":"norvaneCommand","message":{"command":"echo","args":{"a":1}}})",
+         {R"({"id":7,"ok":true,"value":{"a":1}})"}},
+        {"command error", R"({"id":8,"channel":"norvaneCommand","message":{"command":"nope"}})",
+         {R"({"id":8,"ok":false,"value":"알 수 없는 명령입니다: nope"})"}},
+        {"window", R"({"id":9,"channel":"norvaneWindow","message":{"operation":"innerSize"}})",
+         {R"({"id":9,"ok":true,"value":{"height":860,"width":1200}})"}},
+        {"unknown channel", R"({"id":10,"channel":"other","message":{}})",
+         {R"({"id":10,"ok":false,"value":"알 수 없는 통로입니다: other"})"}},
+        {"no message", R"({"id":11,"channel":"norvaneCommand"})",
+         {R"({"id":11,"ok":false,"value":"호출 내용을 읽을 수 없습니다."})"}},
+        {"no id: nobody to answer", R"({"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
+        {"negative id", R"({"id":-1,"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
+        {"fractional id", R"({"id":1.5,"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
+        {"id beyond what a script number holds", R"({"id":9007199254740992,"channel":"norvaneCommand"})", {}},
+        {"not JSON", "{\"id\":1", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCommands commands;
+        FakeWindow window;
+        std::vector<std::string> replies;
+        handle_channel_message(c.message, commands.handler(), window,
+                               [&replies](std::string reply) { replies.push_back(std::move(reply)); });
+        EXPECT_EQ(replies, c.want_replies);
+    }
+}
+
+TEST(MessageChannel, PendingCallsAreAnsweredInTheOrderTheirAnswersCome)
+{
+    FakeCommands first;
+    FakeCommands second;
+    FakeWindow window;
+    std::vector<std::string> replies;
+    auto post = [&replies](std::string reply) { replies.push_back(std::move(reply)); };
+    handle_channel_message(R"({"id":1,"channel":"norvaneCommand","message":{"command":"later"}})", first.handler(),
+                           window, post);
+    handle_channel_message(R"({"id":2,"channel":"norvaneCommand","message":{"command":"later"}})", second.handler(),
+                           window, post);
+    EXPECT_TRUE(replies.empty());
+    second.kept->resolve(R"("second")");
+    first.kept->reject(R"("first")");
+    EXPECT_EQ(replies, (std::vector<std::string>{R"({"id":2,"ok":true,"value":"second"})",
+                                                 R"({"id":1,"ok":false,"value":"first"})"}));
+}
+
+TEST(MessageChannel, AValueThatIsNotJsonRejectsTheCall)
+{
+    EXPECT_EQ(channel_reply(3, "{broken", false), R"({"id":3,"ok":false,"value":"응답을 읽을 수 없습니다."})");
+    EXPECT_EQ(channel_reply(3, "", true), R"({"id":3,"ok":false,"value":"응답을 읽을 수 없습니다."})");
+    EXPECT_EQ(channel_resized({1800, 1290}), R"({"resized":{"height":1290,"width":1800}})");
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include "shell/desktop/message_channel.h"
+
+#include <memory>
+
+namespace norvane::desktop {
+namespace {
+
+using nlohmann::json;
+
+// Ids are the page's own counter; anything a script number holds exactly.
+constexpr std::uint64_t k_largest_id = (std::uint64_t{1} << 53) - 1;
+
+}  // namespace
+
+std::string_view message_channel_transport()
+{
+    static constexpr std::string_view k_transport = R"JS(  const webview = window.chrome.webview;
+  const pending = new Map();
+  let nextId = 1;
+  webview.addEventListener('message', (event) => {
+    const reply = event.data;
+    if (reply === null || typeof reply !== 'object') {
+      return;
+    }
+    if (reply.resized) {
+      resized(reply.resized.width, reply.resized.height);
+      return;
+    }
+    const call = pending.get(reply.id);
+    if (call === undefined) {
+      return;
+    }
+    pending.delete(reply.id);
+    if (reply.ok) {
+      call.resolve(reply.value);
+    } else {
+      call.reject(reply.value);
+    }
+  });
+  const post = (channel, message) =>
+    new Promise((resolve, reject) => {
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      webview.postMessage({ id, channel, message });
+    });
+)JS";
+    return k_transport;
+}
+
+std::string channel_reply(std::uint64_t id, std::string_view value_json, bool is_error)
+{
+    bool readable = json::accept(value_json);
+    std::string reply = "{\"id\":" + std::to_string(id) + ",\"ok\":" + (is_error || !readable ? "false" : "true") +
+                        ",\"value\":";
+    if (readable) {
+        reply.append(value_json);
+    } else {
+        reply.append(json_text("응답을 읽을 수 없습니다."));
+    }
+    reply.push_back('}');
+    return reply;
+}
+
+std::string channel_resized(PhysicalSize size)
+{
+    return json_text({{"resized", {{"width", size.width}, {"height", size.height}}}});
+}
+
+void handle_channel_message(std::string_view message, const CommandHandler& commands, WindowControl& window,
+                            std::function<void(std::string reply)> post_reply)
+{
+    json call = json::parse(message, nullptr, false);
+    if (call.is_discarded() || !call.is_object()) {
+        return;
+    }
+    auto id_field = call.find("id");
+    if (id_field == call.end() || !id_field->is_number_unsigned() || id_field->get<std::uint64_t>() > k_largest_id) {
+        return;
+    }
+    std::uint64_t id = id_field->get<std::uint64_t>();
+    auto responder = std::make_shared<PageCallResponder>(
+        [id, post_reply = std::move(post_reply)](std::string text, bool is_error) {
+            post_reply(channel_reply(id, text, is_error));
+        });
+
+    auto channel = call.find("channel");
+    std::string name = channel != call.end() && channel->is_string() ? channel->get<std::string>() : std::string{};
+    auto body = call.find("message");
+    std::string text = body != call.end() ? json_text(*body) : std::string{};
+    if (name == k_command_channel) {
+        handle_command_call(commands, text, std::move(responder));
+    } else if (name == k_window_channel) {
+        handle_window_call(window, text, std::move(responder));
+    } else {
+        responder->reject(json_text("알 수 없는 통로입니다: " + name));
+    }
+}
+
+}  // namespace norvane::desktop
