@@ -1,0 +1,437 @@
+#include "shell/desktop/win32/win32_toolkit.h"
+
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#include "platform/windows/task_dialogs.h"
+#include "platform/windows/utf16_text.h"
+#include "shell/desktop/bridge_script.h"
+#include "shell/desktop/message_channel.h"
+#include "shell/desktop/page_address.h"
+#include "shell/desktop/window_rules.h"
+
+namespace norvane::desktop {
+namespace {
+
+using namespace webview2;
+
+// Work posted to the window's thread: lparam holds a std::function<void()>*.
+constexpr UINT k_run_posted = WM_APP + 1;
+
+constexpr DWORD k_window_style = WS_OVERLAPPEDWINDOW;
+constexpr DWORD k_window_ex_style = 0;
+
+std::string hresult_text(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
+}
+
+std::string take_text(LPWSTR text)
+{
+    std::string out = text != nullptr ? platform::from_utf16(text) : std::string{};
+    ::CoTaskMemFree(text);
+    return out;
+}
+
+double window_scale(HWND window)
+{
+    UINT dpi = window != nullptr ? ::GetDpiForWindow(window) : 0;
+    return dpi == 0 ? 1.0 : dpi / 96.0;
+}
+
+// The outer window size that gives `inner` as the client area at the window's DPI.
+SIZE outer_size(HWND window, PhysicalSize inner)
+{
+    RECT frame{0, 0, inner.width, inner.height};
+    UINT dpi = ::GetDpiForWindow(window);
+    ::AdjustWindowRectExForDpi(&frame, k_window_style, FALSE, k_window_ex_style, dpi == 0 ? 96 : dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+// The answer to one resource request, made by the environment over the
+// bytes of `response`.
+HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
+                       const PageResponse& response)
+{
+    ComRef<IStream> body(::SHCreateMemStream(reinterpret_cast<const BYTE*>(response.body.data()),
+                                             static_cast<UINT>(response.body.size())));
+    if (!body) {
+        return E_OUTOFMEMORY;
+    }
+    std::wstring headers = platform::to_utf16("Content-Type: " + response.content_type);
+    std::wstring reason = platform::to_utf16(response.reason);
+    ComRef<ICoreWebView2WebResourceResponse> answer;
+    HRESULT result = environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
+                                                            headers.c_str(), answer.put());
+    if (FAILED(result)) {
+        return result;
+    }
+    return args->put_Response(answer.get());
+}
+
+}  // namespace
+
+Win32Toolkit::Win32Toolkit(Win32Options options) : m_options(std::move(options)) {}
+
+Win32Toolkit::~Win32Toolkit()
+{
+    m_view = {};
+    m_controller = {};
+    m_environment = {};
+    if (m_com_started) {
+        ::CoUninitialize();
+    }
+}
+
+Result<void> Win32Toolkit::start()
+{
+    m_ui_thread = ::GetCurrentThreadId();
+    // The control lives in a single-threaded apartment on the window's thread.
+    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(com)) {
+        return fail("COM을 시작할 수 없습니다 (" + hresult_text(com) + ").");
+    }
+    m_com_started = true;
+
+    Result<platform::WebViewRuntime> runtime = m_options.find_runtime();
+    if (!runtime) {
+        if (m_options.runtime_missing) {
+            m_options.runtime_missing(runtime.error());
+        }
+        return fail(runtime.error());
+    }
+    m_runtime = std::move(*runtime);
+    m_runtime_module = ::LoadLibraryW(m_runtime.client_dll.c_str());
+    if (m_runtime_module == nullptr) {
+        std::string reason = "WebView2 런타임을 불러올 수 없습니다: " + platform::from_utf16(m_runtime.client_dll.wstring()) +
+                             " (os error " + std::to_string(::GetLastError()) + ")";
+        if (m_options.runtime_missing) {
+            m_options.runtime_missing(reason);
+        }
+        return fail(reason);
+    }
+    return {};
+}
+
+std::unique_ptr<platform::Clipboard> Win32Toolkit::make_clipboard()
+{
+    return m_options.make_clipboard();
+}
+
+bool Win32Toolkit::on_ui_thread() const
+{
+    return ::GetCurrentThreadId() == m_ui_thread;
+}
+
+Result<bool> Win32Toolkit::run_dialog(const platform::DialogRequest& request)
+{
+    if (on_ui_thread()) {
+        return fail("a blocking dialog cannot be shown from the window's thread");
+    }
+    // A task dialog runs its own message loop on the calling thread, owned by
+    // no window, so the worker simply waits in it.
+    return platform::run_task_dialog(request);
+}
+
+void Win32Toolkit::restart()
+{
+    m_options.restart();
+    std::abort();  // restart never returns
+}
+
+void Win32Toolkit::run()
+{
+    MSG message;
+    while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
+void Win32Toolkit::run_on_ui_thread(std::function<void()> work)
+{
+    if (on_ui_thread()) {
+        work();
+        return;
+    }
+    auto* posted = new std::function<void()>(std::move(work));
+    if (m_window == nullptr || !::PostMessageW(m_window, k_run_posted, 0, reinterpret_cast<LPARAM>(posted))) {
+        delete posted;  // the window is gone: nobody is left to answer
+    }
+}
+
+Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
+{
+    m_handler = std::move(handler);
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+    window_class.hIconSm = window_class.hIcon;
+    window_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.lpszClassName = k_main_window_class;
+    if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return fail("창 종류를 등록할 수 없습니다 (os error " + std::to_string(::GetLastError()) + ").");
+    }
+    // Placed by the system; sized below once the window knows its monitor's DPI.
+    m_window = ::CreateWindowExW(k_window_ex_style, k_main_window_class, L"Norvane", k_window_style, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (m_window == nullptr) {
+        return fail("창을 만들 수 없습니다 (os error " + std::to_string(::GetLastError()) + ").");
+    }
+    double scale = window_scale(m_window);
+    SIZE outer = outer_size(m_window, {to_physical(k_default_width, scale), to_physical(k_default_height, scale)});
+    ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(m_window, SW_SHOWNORMAL);
+    ::UpdateWindow(m_window);
+    ::SetForegroundWindow(m_window);
+
+    std::error_code error;
+    std::filesystem::create_directories(m_options.user_data_folder, error);
+    if (error) {
+        return fail("웹 뷰 데이터 폴더를 만들 수 없습니다: " + error.message());
+    }
+    auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternal>(
+        reinterpret_cast<void*>(::GetProcAddress(m_runtime_module, k_create_environment_export)));
+    if (create == nullptr) {
+        return fail("WebView2 런타임에 시작 함수가 없습니다: " + platform::from_utf16(m_runtime.client_dll.wstring()));
+    }
+    ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> on_environment(
+        ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                   ICoreWebView2Environment*>::make([this](HRESULT result, ICoreWebView2Environment* environment) {
+            return this->on_environment(result, environment);
+        }));
+    HRESULT result = create(true, k_runtime_installed, m_options.user_data_folder.c_str(), nullptr,
+                            on_environment.get());
+    if (FAILED(result)) {
+        return fail("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
+    }
+    return {};
+}
+
+HRESULT Win32Toolkit::on_environment(HRESULT result, ICoreWebView2Environment* environment)
+{
+    if (FAILED(result) || environment == nullptr) {
+        fail_late("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
+        return S_OK;
+    }
+    m_environment = ComRef<ICoreWebView2Environment>::share(environment);
+    ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> on_controller(
+        ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
+                   ICoreWebView2Controller*>::make([this](HRESULT done, ICoreWebView2Controller* controller) {
+            return this->on_controller(done, controller);
+        }));
+    HRESULT asked = m_environment->CreateCoreWebView2Controller(m_window, on_controller.get());
+    if (FAILED(asked)) {
+        fail_late("웹 뷰를 만들 수 없습니다 (" + hresult_text(asked) + ").");
+    }
+    return S_OK;
+}
+
+HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* controller)
+{
+    if (FAILED(result) || controller == nullptr) {
+        fail_late("웹 뷰를 만들 수 없습니다 (" + hresult_text(result) + ").");
+        return S_OK;
+    }
+    m_controller = ComRef<ICoreWebView2Controller>::share(controller);
+    if (FAILED(m_controller->get_CoreWebView2(m_view.put())) || !m_view) {
+        fail_late("웹 뷰를 만들 수 없습니다.");
+        return S_OK;
+    }
+
+    ComRef<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(m_view->get_Settings(settings.put())) && settings) {
+        settings->put_IsWebMessageEnabled(TRUE);
+        settings->put_AreHostObjectsAllowed(FALSE);
+        // The page has its own text size keys; the browser's zoom would fight them.
+        settings->put_IsZoomControlEnabled(FALSE);
+        BOOL tools = m_options.developer_tools ? TRUE : FALSE;
+        settings->put_AreDefaultContextMenusEnabled(tools);
+        settings->put_AreDevToolsEnabled(tools);
+        settings->put_IsStatusBarEnabled(tools);
+    }
+    fit_view();
+    m_controller->put_IsVisible(TRUE);
+
+    EventRegistrationToken token{};
+    using NavigationHandler =
+        ComHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+    ComRef<ICoreWebView2NavigationStartingEventHandler> navigation(
+        NavigationHandler::make([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+            // The window only ever shows the built-in page.
+            LPWSTR uri = nullptr;
+            std::string address = SUCCEEDED(args->get_Uri(&uri)) ? take_text(uri) : std::string{};
+            if (!is_page_address(address, k_webview_origin)) {
+                args->put_Cancel(TRUE);
+            }
+            return S_OK;
+        }));
+    m_view->add_NavigationStarting(navigation.get(), &token);
+
+    using NewWindowHandler = ComHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                        ICoreWebView2NewWindowRequestedEventArgs*>;
+    ComRef<ICoreWebView2NewWindowRequestedEventHandler> new_window(
+        NewWindowHandler::make([](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+            args->put_Handled(TRUE);  // handled without a window: refused
+            return S_OK;
+        }));
+    m_view->add_NewWindowRequested(new_window.get(), &token);
+
+    std::wstring filter = platform::to_utf16(std::string{k_webview_origin} + "/*");
+    m_view->AddWebResourceRequestedFilter(filter.c_str(), k_resource_context_all);
+    using ResourceHandler = ComHandler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
+                                       ICoreWebView2WebResourceRequestedEventArgs*>;
+    ComRef<ICoreWebView2WebResourceRequestedEventHandler> resources(
+        ResourceHandler::make([this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+            ComRef<ICoreWebView2WebResourceRequest> request;
+            LPWSTR uri = nullptr;
+            if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Uri(&uri))) {
+                return E_FAIL;
+            }
+            return answer_request(m_environment.get(), args, page_response(take_text(uri), k_webview_origin));
+        }));
+    m_view->add_WebResourceRequested(resources.get(), &token);
+
+    using MessageHandler = ComHandler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                      ICoreWebView2WebMessageReceivedEventArgs*>;
+    ComRef<ICoreWebView2WebMessageReceivedEventHandler> messages(
+        MessageHandler::make([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+            LPWSTR json = nullptr;
+            if (FAILED(args->get_WebMessageAsJson(&json))) {
+                return S_OK;
+            }
+            handle_channel_message(take_text(json), m_handler, *this, [this](std::string reply) {
+                run_on_ui_thread([this, reply = std::move(reply)] { post_to_page(reply); });
+            });
+            return S_OK;
+        }));
+    m_view->add_WebMessageReceived(messages.get(), &token);
+
+    // The bridge must be in place before the page's first script runs, so the
+    // first navigation waits for the script to be registered.
+    std::wstring script = platform::to_utf16(bridge_script(message_channel_transport()));
+    using ScriptHandler =
+        ComHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+    ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added(
+        ScriptHandler::make([this](HRESULT done, LPCWSTR) {
+            if (FAILED(done)) {
+                fail_late("페이지와 연결할 통로를 만들 수 없습니다 (" + hresult_text(done) + ").");
+                return S_OK;
+            }
+            m_view->Navigate(k_webview_start_page);
+            m_navigated = true;
+            m_controller->MoveFocus(k_move_focus_programmatic);
+            return S_OK;
+        }));
+    HRESULT asked = m_view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
+    if (FAILED(asked)) {
+        fail_late("페이지와 연결할 통로를 만들 수 없습니다 (" + hresult_text(asked) + ").");
+    }
+    return S_OK;
+}
+
+void Win32Toolkit::fail_late(const std::string& reason)
+{
+    if (m_options.late_failure) {
+        m_options.late_failure(reason);
+    }
+}
+
+void Win32Toolkit::post_to_page(const std::string& json)
+{
+    if (m_view) {
+        m_view->PostWebMessageAsJson(platform::to_utf16(json).c_str());
+    }
+}
+
+void Win32Toolkit::fit_view()
+{
+    RECT client{};
+    ::GetClientRect(m_window, &client);
+    if (m_controller) {
+        m_controller->put_Bounds(client);
+    }
+    PhysicalSize size{client.right - client.left, client.bottom - client.top};
+    if (m_view && size.width > 0 && size.height > 0 && m_resizes.changed(size)) {
+        post_to_page(channel_resized(size));
+    }
+}
+
+PhysicalSize Win32Toolkit::inner_size() const
+{
+    RECT client{};
+    ::GetClientRect(m_window, &client);
+    return {client.right - client.left, client.bottom - client.top};
+}
+
+void Win32Toolkit::set_inner_size(PhysicalSize size)
+{
+    // The process is per-monitor DPI aware: window sizes are physical pixels.
+    SIZE outer = outer_size(m_window, size);
+    ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT CALLBACK Win32Toolkit::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Win32Toolkit*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr || self->m_window == nullptr) {
+        return ::DefWindowProcW(window, message, wparam, lparam);
+    }
+    return self->on_message(message, wparam, lparam);
+}
+
+LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
+{
+    switch (message) {
+    case k_run_posted: {
+        std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lparam));
+        (*work)();
+        return 0;
+    }
+    case WM_SIZE:
+        fit_view();
+        return 0;
+    case WM_DPICHANGED: {
+        // Keep the same logical size on the new monitor, where the system suggests.
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        ::SetWindowPos(m_window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                       suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    case WM_SETFOCUS:
+        if (m_controller) {
+            m_controller->MoveFocus(k_move_focus_programmatic);
+        }
+        return 0;
+    case WM_DESTROY: {
+        if (m_controller) {
+            m_controller->Close();
+        }
+        // Work still queued for the window is dropped with it.
+        MSG left;
+        while (::PeekMessageW(&left, m_window, k_run_posted, k_run_posted, PM_REMOVE)) {
+            delete reinterpret_cast<std::function<void()>*>(left.lParam);
+        }
+        m_window = nullptr;
+        ::PostQuitMessage(0);
+        return 0;
+    }
+    default:
+        return ::DefWindowProcW(m_window, message, wparam, lparam);
+    }
+}
+
+}  // namespace norvane::desktop

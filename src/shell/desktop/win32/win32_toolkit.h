@@ -1,0 +1,94 @@
+#pragma once
+
+#include <windows.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/windows/webview2.h"
+#include "platform/windows/webview2_runtime.h"
+#include "shell/desktop/page_calls.h"
+#include "shell/desktop/toolkit.h"
+#include "shell/desktop/win32/com_handler.h"
+
+namespace norvane::desktop {
+
+// The one origin the page is served from (local storage is keyed by it).
+inline constexpr std::string_view k_webview_origin = "https://norvane.localhost";
+inline constexpr const wchar_t* k_webview_start_page = L"https://norvane.localhost/index.html";
+inline constexpr const wchar_t* k_main_window_class = L"NorvaneMainWindow";
+
+// What the Win32 host takes from its surroundings; the program fills it from
+// the machine, the tests with a stand-in runtime.
+struct Win32Options {
+    // Finds the runtime to load.
+    std::function<Result<platform::WebViewRuntime>()> find_runtime;
+    // Told why the runtime cannot be used, before start() fails with that text.
+    std::function<void(const std::string& reason)> runtime_missing;
+    // Where the runtime keeps local storage and caches.
+    std::filesystem::path user_data_folder;
+    std::function<std::unique_ptr<platform::Clipboard>()> make_clipboard;
+    std::function<void()> restart;
+    // Called when the web view cannot be made after the window was opened
+    // (the runtime answers later); the program ends there like a failed start.
+    std::function<void(const std::string& reason)> late_failure;
+    // Lets the page have the browser's context menu, dev tools and status bar.
+    bool developer_tools = false;
+};
+
+// The desktop host on Win32 with the WebView2 control: the main window
+// "Norvane", 1200 × 860 logical pixels scaled by the monitor's DPI, its page
+// served from k_webview_origin through the resource-request event, page calls
+// over the control's message channel. Closing the window ends the loop.
+class Win32Toolkit final : public Toolkit, private WindowControl {
+public:
+    explicit Win32Toolkit(Win32Options options);
+    ~Win32Toolkit() override;
+
+    Result<void> start() override;
+    std::unique_ptr<platform::Clipboard> make_clipboard() override;
+    bool on_ui_thread() const override;
+    Result<bool> run_dialog(const platform::DialogRequest& request) override;
+    Result<void> open_main_window(CommandHandler handler) override;
+    void run() override;
+    [[noreturn]] void restart() override;
+
+    // Runs `work` on the window's thread: at once when called there, else from
+    // its message loop. Work posted after the window is gone is dropped.
+    void run_on_ui_thread(std::function<void()> work);
+
+    HWND window() const { return m_window; }
+    // True once the first navigation was asked for.
+    bool navigated() const { return m_navigated; }
+
+private:
+    PhysicalSize inner_size() const override;
+    void set_inner_size(PhysicalSize size) override;
+
+    static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+
+    HRESULT on_environment(HRESULT result, webview2::ICoreWebView2Environment* environment);
+    HRESULT on_controller(HRESULT result, webview2::ICoreWebView2Controller* controller);
+    void fail_late(const std::string& reason);
+    void fit_view();
+    void post_to_page(const std::string& json);
+
+    Win32Options m_options;
+    CommandHandler m_handler;
+    DWORD m_ui_thread = 0;
+    bool m_com_started = false;
+    HWND m_window = nullptr;
+    platform::WebViewRuntime m_runtime;
+    HMODULE m_runtime_module = nullptr;
+    ComRef<webview2::ICoreWebView2Environment> m_environment;
+    ComRef<webview2::ICoreWebView2Controller> m_controller;
+    ComRef<webview2::ICoreWebView2> m_view;
+    ResizeReports m_resizes;
+    bool m_navigated = false;
+};
+
+}  // namespace norvane::desktop

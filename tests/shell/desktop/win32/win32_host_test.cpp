@@ -1,0 +1,328 @@
+// The Win32 host against the stand-in WebView2 runtime, under wine: the order
+// of calls from the environment to the first navigation, the page files, the
+// page calls over the message channel, navigation and new windows.
+
+#include "shell/desktop/win32/win32_toolkit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <thread>
+
+#include "commands/app_handle.h"
+#include "commands/dispatcher.h"
+#include "platform/folders.h"
+#include "platform/task_pool.h"
+#include "platform/windows/utf16_text.h"
+#include "standin_runtime.h"
+#include "store/memo_state.h"
+
+namespace norvane::desktop {
+namespace {
+
+using nlohmann::json;
+using platform::from_utf16;
+using platform::to_utf16;
+
+std::filesystem::path program_folder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD size = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, size)).parent_path();
+}
+
+std::string file_text(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The stand-in runtime's test hooks, from the DLL the host loads.
+struct Standin {
+    HMODULE module = nullptr;
+    template <class F>
+    F hook(const char* name)
+    {
+        return reinterpret_cast<F>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+    }
+    std::string log() { return hook<const char* (*)()>("standin_log")(); }
+    HRESULT post_from_page(const std::string& message)
+    {
+        return hook<HRESULT (*)(const wchar_t*)>("standin_post_from_page")(to_utf16(message).c_str());
+    }
+    std::vector<json> posted()
+    {
+        std::vector<json> messages;
+        int count = hook<int (*)()>("standin_posted_count")();
+        for (int i = 0; i < count; ++i) {
+            messages.push_back(json::parse(from_utf16(hook<const wchar_t* (*)(int)>("standin_posted")(i))));
+        }
+        return messages;
+    }
+    StandinResponse request(const std::string& uri)
+    {
+        return hook<StandinResponse (*)(const wchar_t*)>("standin_request")(to_utf16(uri).c_str());
+    }
+    bool navigate(const std::string& uri)
+    {
+        return hook<BOOL (*)(const wchar_t*)>("standin_navigate")(to_utf16(uri).c_str()) != FALSE;
+    }
+    bool open_window() { return hook<BOOL (*)()>("standin_open_window")() != FALSE; }
+    int posts_off_thread() { return hook<int (*)()>("standin_posts_off_thread")(); }
+    void reset() { hook<void (*)()>("standin_reset")(); }
+};
+
+class NoClipboard final : public platform::Clipboard {
+public:
+    Result<void> write_text(std::string_view) override { return fail("no clipboard in this test"); }
+};
+
+// The commands' view of the host: folders under the test's own folder.
+class HostApp final : public AppHandle {
+public:
+    explicit HostApp(const std::filesystem::path& root) : m_folders(root / "Documents", root / "roaming") {}
+    const platform::Folders& folders() const override { return m_folders; }
+    platform::Clipboard& clipboard() override { return m_clipboard; }
+    void spawn(std::function<void()> task) override { m_workers.post(std::move(task)); }
+    Result<bool> show_dialog(const platform::DialogRequest&) override { return fail("no dialogs in this test"); }
+    Result<Updater*> updater() override { return fail("no updater in this test"); }
+    [[noreturn]] void restart() override { std::abort(); }
+
+private:
+    platform::FixedFolders m_folders;
+    NoClipboard m_clipboard;
+    platform::TaskPool m_workers{1};
+};
+
+class Win32Host : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = std::filesystem::temp_directory_path() /
+                 ("norvane-win32-host-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                  std::to_string(::GetTickCount64()));
+        std::filesystem::create_directories(m_root);
+        m_app = std::make_unique<HostApp>(m_root);
+
+        Win32Options options;
+        options.find_runtime = [] {
+            return Result<platform::WebViewRuntime>{
+                platform::WebViewRuntime{L"120.0.2210.91", program_folder() / L"norvane_standin_runtime.dll"}};
+        };
+        options.runtime_missing = [this](const std::string& reason) { m_missing.push_back(reason); };
+        options.user_data_folder = m_root / L"webview";
+        options.make_clipboard = [] { return std::make_unique<NoClipboard>(); };
+        options.restart = [] { std::abort(); };
+        options.late_failure = [this](const std::string& reason) { m_late.push_back(reason); };
+        m_toolkit = std::make_unique<Win32Toolkit>(std::move(options));
+
+        Result<void> started = m_toolkit->start();
+        ASSERT_TRUE(started.has_value()) << started.error();
+        m_standin.module = ::GetModuleHandleW(L"norvane_standin_runtime.dll");
+        ASSERT_NE(m_standin.module, nullptr);
+        m_standin.reset();
+
+        auto handler = [this](std::string_view command, const json& args, std::shared_ptr<Responder> responder) {
+            if (command == "hold") {
+                m_held.push_back(std::move(responder));
+                return true;
+            }
+            return dispatch(*m_app, m_state, command, args, std::move(responder));
+        };
+        Result<void> opened = m_toolkit->open_main_window(handler);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        ASSERT_TRUE(pump_until([this] { return m_toolkit->navigated(); })) << m_standin.log();
+    }
+
+    void TearDown() override
+    {
+        m_held.clear();
+        if (m_toolkit && m_toolkit->window() != nullptr) {
+            ::DestroyWindow(m_toolkit->window());
+        }
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+        m_toolkit.reset();
+        m_app.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
+
+    // Runs the thread's message loop until `done` or five seconds have passed.
+    template <class Predicate>
+    bool pump_until(Predicate done)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    // Posts `message` as the page would and waits for the host's answer to `id`.
+    json call(const std::string& message, int id)
+    {
+        EXPECT_EQ(m_standin.post_from_page(message), S_OK);
+        json answer;
+        bool answered = pump_until([&] {
+            for (const json& posted : m_standin.posted()) {
+                if (posted.contains("id") && posted["id"] == id) {
+                    answer = posted;
+                    return true;
+                }
+            }
+            return false;
+        });
+        EXPECT_TRUE(answered) << "no answer to call " << id;
+        return answer;
+    }
+
+    std::filesystem::path m_root;
+    std::unique_ptr<HostApp> m_app;
+    MemoState m_state;
+    std::unique_ptr<Win32Toolkit> m_toolkit;
+    Standin m_standin;
+    std::vector<std::shared_ptr<Responder>> m_held;
+    std::vector<std::string> m_missing;
+    std::vector<std::string> m_late;
+};
+
+TEST_F(Win32Host, StartsInOrderFromTheEnvironmentToTheFirstNavigation)
+{
+    std::string folder = from_utf16((m_root / L"webview").wstring());
+    EXPECT_EQ(m_standin.log(),
+              "CreateWebViewEnvironmentWithOptionsInternal 1 0 " + folder + " no-options\n"
+              "Environment.CreateCoreWebView2Controller window\n"
+              "Controller.get_CoreWebView2\n"
+              "WebView.get_Settings\n"
+              "Settings.put_IsWebMessageEnabled 1\n"
+              "Settings.put_AreHostObjectsAllowed 0\n"
+              "Settings.put_IsZoomControlEnabled 0\n"
+              "Settings.put_AreDefaultContextMenusEnabled 0\n"
+              "Settings.put_AreDevToolsEnabled 0\n"
+              "Settings.put_IsStatusBarEnabled 0\n"
+              "Controller.put_Bounds 1200x860\n"
+              "Controller.put_IsVisible 1\n"
+              "WebView.add_NavigationStarting\n"
+              "WebView.add_NewWindowRequested\n"
+              "WebView.AddWebResourceRequestedFilter https://norvane.localhost/* 0\n"
+              "WebView.add_WebResourceRequested\n"
+              "WebView.add_WebMessageReceived\n"
+              "WebView.AddScriptToExecuteOnDocumentCreated\n"
+              "WebView.Navigate https://norvane.localhost/index.html\n"
+              "Controller.MoveFocus 0\n");
+    EXPECT_TRUE(m_late.empty());
+    EXPECT_TRUE(m_missing.empty());
+    // The window: "Norvane", 1200 × 860 at 96 DPI.
+    wchar_t title[32];
+    ::GetWindowTextW(m_toolkit->window(), title, 32);
+    EXPECT_EQ(std::wstring{title}, L"Norvane");
+}
+
+TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
+{
+    const std::filesystem::path ui = NORVANE_PAGE_ROOT;
+    struct Case {
+        const char* uri;
+        const char* file;
+        const wchar_t* headers;
+    };
+    const Case cases[] = {
+        {"https://norvane.localhost/index.html", "index.html", L"Content-Type: text/html; charset=utf-8"},
+        {"https://norvane.localhost/assets/app.js", "assets/app.js", L"Content-Type: text/javascript; charset=utf-8"},
+        {"https://norvane.localhost/assets/app.css", "assets/app.css", L"Content-Type: text/css; charset=utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        StandinResponse response = m_standin.request(c.uri);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(std::wstring{response.headers}, c.headers);
+        std::string want = file_text(ui / c.file);
+        ASSERT_FALSE(want.empty());
+        EXPECT_TRUE(std::string(response.body, response.body_size) == want);
+    }
+    for (const char* outside : {"https://norvane.localhost/assets/none.js", "https://norvane.localhost/index.htm",
+                                "https://norvane.localhost/%2e%2e/index.html"}) {
+        SCOPED_TRACE(outside);
+        StandinResponse response = m_standin.request(outside);
+        EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(std::string(response.body, response.body_size), "Not Found");
+    }
+}
+
+TEST_F(Win32Host, AnswersLoadMemosWithTheList)
+{
+    json saved = call(R"({"id":1,"channel":"norvaneCommand","message":{"command":"save_memo","args":)"
+                      R"({"payload":{"title":"인사","content":"안녕하세요","color":"sky"}}}})",
+                      1);
+    ASSERT_EQ(saved["ok"], true) << saved.dump();
+    json loaded = call(R"({"id":2,"channel":"norvaneCommand","message":{"command":"load_memos","args":{}}})", 2);
+    ASSERT_EQ(loaded["ok"], true) << loaded.dump();
+    ASSERT_EQ(loaded["value"].size(), 1u);
+    EXPECT_EQ(loaded["value"][0]["title"], "인사");
+    EXPECT_EQ(loaded["value"][0]["content"], "안녕하세요");
+    EXPECT_EQ(loaded["value"], saved["value"]);
+
+    json unknown = call(R"({"id":3,"channel":"norvaneCommand","message":{"command":"Load_Memos"}})", 3);
+    EXPECT_EQ(unknown, json::parse(R"({"id":3,"ok":false,"value":"알 수 없는 명령입니다: Load_Memos"})"));
+}
+
+TEST_F(Win32Host, AnswersTwoPendingCallsOutOfOrderOnTheWindowsThread)
+{
+    ASSERT_EQ(m_standin.post_from_page(R"({"id":10,"channel":"norvaneCommand","message":{"command":"hold"}})"), S_OK);
+    ASSERT_EQ(m_standin.post_from_page(R"({"id":11,"channel":"norvaneCommand","message":{"command":"hold"}})"), S_OK);
+    ASSERT_EQ(m_held.size(), 2u);
+    std::thread([responder = m_held[1]] { responder->resolve(R"("second")"); }).join();
+    std::thread([responder = m_held[0]] { responder->reject(R"("first")"); }).join();
+    ASSERT_TRUE(pump_until([this] { return m_standin.posted().size() >= 2; }));
+    std::vector<json> posted = m_standin.posted();
+    std::vector<json> answers;
+    for (const json& message : posted) {
+        if (message.contains("id")) {
+            answers.push_back(message);
+        }
+    }
+    EXPECT_EQ(answers, (std::vector<json>{json::parse(R"({"id":11,"ok":true,"value":"second"})"),
+                                          json::parse(R"({"id":10,"ok":false,"value":"first"})")}));
+    EXPECT_EQ(m_standin.posts_off_thread(), 0);
+}
+
+TEST_F(Win32Host, SetsTheInnerSizeAndTellsThePage)
+{
+    json set = call(R"({"id":20,"channel":"norvaneWindow","message":{"operation":"setInnerSize","width":800,"height":600}})",
+                    20);
+    EXPECT_EQ(set["ok"], true);
+    json size = call(R"({"id":21,"channel":"norvaneWindow","message":{"operation":"innerSize"}})", 21);
+    EXPECT_EQ(size["value"], json::parse(R"({"width":800,"height":600})"));
+    bool told = false;
+    for (const json& message : m_standin.posted()) {
+        told = told || message == json::parse(R"({"resized":{"width":800,"height":600}})");
+    }
+    EXPECT_TRUE(told);
+}
+
+TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
+{
+    EXPECT_FALSE(m_standin.navigate("https://norvane.localhost/index.html"));
+    EXPECT_TRUE(m_standin.navigate("https://example.com/"));
+    EXPECT_TRUE(m_standin.navigate("https://norvane.localhost.example.com/index.html"));
+    EXPECT_TRUE(m_standin.navigate("http://norvane.localhost/index.html"));
+    EXPECT_TRUE(m_standin.navigate("file:///C:/Windows/win.ini"));
+    EXPECT_TRUE(m_standin.open_window());
+}
+
+}  // namespace
+}  // namespace norvane::desktop
