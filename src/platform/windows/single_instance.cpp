@@ -3,6 +3,11 @@
 #include <windows.h>
 
 namespace norvane::platform {
+namespace {
+
+HANDLE g_claim = nullptr;
+
+}  // namespace
 
 bool claim_single_instance(const wchar_t* mutex_name, const wchar_t* window_class)
 {
@@ -10,6 +15,7 @@ bool claim_single_instance(const wchar_t* mutex_name, const wchar_t* window_clas
     HANDLE mutex = ::CreateMutexW(nullptr, FALSE, mutex_name);
     if (mutex == nullptr || ::GetLastError() != ERROR_ALREADY_EXISTS) {
         // Without a mutex there is nothing to share: run rather than refuse.
+        g_claim = mutex;
         return true;
     }
     ::CloseHandle(mutex);
@@ -25,6 +31,14 @@ bool claim_single_instance(const wchar_t* mutex_name, const wchar_t* window_clas
         ::Sleep(100);
     }
     return false;
+}
+
+void release_single_instance()
+{
+    if (g_claim != nullptr) {
+        ::CloseHandle(g_claim);
+        g_claim = nullptr;
+    }
 }
 
 }  // namespace norvane::platform
