@@ -19,12 +19,12 @@ public:
     // A new handler with one reference, the caller's.
     static Interface* make(Function on_invoke) { return new ComHandler(std::move(on_invoke)); }
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** object) override
     {
         if (object == nullptr) {
             return E_POINTER;
         }
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
+        if (IsEqualIID(wanted, IID_IUnknown) || IsEqualIID(wanted, Interface::iid)) {
             *object = static_cast<Interface*>(this);
             AddRef();
             return S_OK;

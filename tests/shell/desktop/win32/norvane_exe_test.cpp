@@ -199,7 +199,8 @@ protected:
     std::set<std::filesystem::path> m_before;
 };
 
-constexpr const char* k_missing_line = "애플리케이션 실행 실패: WebView2 런타임이 설치되어 있지 않습니다.\n";
+// Standard error is in text mode: the line ends in CR LF.
+constexpr const char* k_missing_line = "애플리케이션 실행 실패: WebView2 런타임이 설치되어 있지 않습니다.\r\n";
 
 // Run without a display: the message box cannot show and returns at once.
 TEST_F(StoreFixture, HeadlessWithoutRuntimeEndsWith101AndOneLine)

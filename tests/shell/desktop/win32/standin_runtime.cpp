@@ -71,9 +71,9 @@ template <class Interface>
 class Object : public Interface {
 public:
     virtual ~Object() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** object) override
     {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, Interface::iid)) {
+        if (IsEqualIID(wanted, IID_IUnknown) || IsEqualIID(wanted, Interface::iid)) {
             *object = static_cast<Interface*>(this);
             this->AddRef();
             return S_OK;
