@@ -3,7 +3,8 @@
 // keystroke in the search field until the board changes.
 //
 //   xvfb-run -a -s "-screen 0 1600x1200x24" node bench/desktop_startup.js \
-//     [--runs 3] [--actions 5] [--memos 1000,10000] [--screenshot build/norvane-window-1000.png]
+//     [--runs 3] [--actions 5] [--memos 1000,10000] [--kinds window,bare]
+//     [--screenshot build/norvane-window-1000.png]
 //
 // Needs a build made with NORVANE_AUTOMATION=ON (NORVANE_BIN, default
 // build/norvane; a Release build gives the representative figures) and the
@@ -31,6 +32,9 @@
 //           before each click, so every click has to write it again);
 //   key     from sending one key to the search field to the frame after the
 //           board changed (the key is then taken back with Backspace);
+//   reply   (the window only) the page's own call of copy_memo_to_clipboard
+//           until its promise gives the parsed list: the command, the reply's
+//           way into the page and its parsing, without render and paint;
 //   cpu     processor time of the program and its WebKit processes at the board;
 //   memory  resident (RSS) and proportional (PSS) set of those processes.
 // It prints each run, then one table of medians with the window/bare ratios.
@@ -56,6 +60,7 @@ const runs = Number(option('runs', 3));
 const actions = Number(option('actions', 5));
 const counts = String(option('memos', '1000,10000')).split(',').map(Number).filter((n) => n > 0);
 const screenshot = option('screenshot', undefined);
+const kinds = String(option('kinds', 'window,bare')).split(',');
 const programs = {
   window: process.env.NORVANE_BIN ?? path.join(root, 'build', 'norvane'),
   bare: process.env.BARE_PAGE_BIN ?? path.join(root, 'build', 'bare_page'),
@@ -247,6 +252,21 @@ async function keyTimes(session) {
   return times;
 }
 
+async function replyTimes(session) {
+  return session.runAsync(`const done = arguments[arguments.length - 1];
+    (async () => {
+      const id = document.querySelector('.memo-card').dataset.id;
+      const times = [];
+      for (let i = 0; i < ${actions}; i++) {
+        const t0 = performance.now();
+        const list = await window.norvaneHost.invoke('copy_memo_to_clipboard', { id });
+        if (!Array.isArray(list)) throw new Error('no list');
+        times.push(performance.now() - t0);
+      }
+      return times;
+    })().then(done, (error) => done(String(error)));`);
+}
+
 async function oneRun(kind, count, run) {
   const { home, session } = await startProgram(kind, count);
   try {
@@ -269,10 +289,12 @@ async function oneRun(kind, count, run) {
     }
     const clicks = await clickTimes(session);
     const keys = await keyTimes(session);
-    const result = { board: board - program.startMs, upperBound, clicks, keys, ...memory };
+    const replies = kind === 'window' ? await replyTimes(session) : [];
+    const result = { board: board - program.startMs, upperBound, clicks, keys, replies, ...memory };
     console.log(
       `${kind.padEnd(6)} ${String(count).padStart(6)} run ${run}: board ${upperBound ? '<=' : ''}${result.board.toFixed(0)} ms, ` +
         `click ${clicks.map((t) => t.toFixed(0)).join('/')} ms, key ${keys.map((t) => t.toFixed(0)).join('/')} ms, ` +
+        (replies.length ? `reply ${replies.map((t) => t.toFixed(0)).join('/')} ms, ` : '') +
         `cpu ${memory.cpu.toFixed(0)} ms, RSS ${mb(memory.rss)} MB, PSS ${mb(memory.pss)} MB`,
     );
     return result;
@@ -288,12 +310,13 @@ const table = [];
 for (const count of counts) {
   const results = { window: [], bare: [] };
   for (let run = 1; run <= runs; run++) {
-    for (const kind of ['window', 'bare']) results[kind].push(await oneRun(kind, count, run));
+    for (const kind of kinds) results[kind].push(await oneRun(kind, count, run));
   }
   const summary = (list) => ({
     board: median(list.map((r) => r.board)),
     click: median(list.flatMap((r) => r.clicks)),
     key: median(list.flatMap((r) => r.keys)),
+    reply: median(list.flatMap((r) => r.replies)),
     cpu: median(list.map((r) => r.cpu)),
     rss: median(list.map((r) => r.rss)),
   });
@@ -310,5 +333,6 @@ for (const { count, window: w, bare: b } of table) {
   row('click -> status bar', w.click, b.click, '<= 3');
   row('keystroke -> board', w.key, b.key, '<= 2');
   row('cpu at first board', w.cpu, b.cpu, '');
+  console.log(`${String(count).padStart(6)}  reply round trip (no render)${cell(w.reply, 10)}`);
   console.log(`${String(count).padStart(6)}  RSS at first board           ${mb(w.rss).padStart(7)} MB ${mb(b.rss).padStart(7)} MB`);
 }
