@@ -402,6 +402,7 @@ const board = {
   prepared: new Map(), // memo id -> prepared search text, kept while title and content stay
   preparedFor: null, // the list they were prepared for
   beforeSearch: null, // where the board stood before a search began
+  marginPending: false, // the rows around the view are still to be drawn
   drawnIndex: new Map(), // memo id -> index in `visible`, for the cards being drawn
   position(id) {
     return (this.drawnIndex.get(id) ?? 0) + 1;
@@ -645,12 +646,20 @@ function layoutBoard(anchor) {
   else scrollTop = 0;
   board.first = 0;
   board.last = -1;
-  drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop));
+  // The rows in view first; the rows around them once this frame is shown.
+  drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop), 0);
+  if (!board.marginPending) {
+    board.marginPending = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      board.marginPending = false;
+      drawBoard(null);
+    }, 0));
+  }
 }
 
 // Draws the rows in and near the view at `scrollTop` (the board's own when not
 // given) and measures them. With `anchor`, its card is put back where it stood.
-function drawBoard(anchor, scrollTop) {
+function drawBoard(anchor, scrollTop, margin = BOARD_MARGIN) {
   const view = parts.board;
   const count = board.visible.length;
   const height = view.clientHeight;
@@ -658,7 +667,7 @@ function drawBoard(anchor, scrollTop) {
   let last = Math.ceil(count / board.columns) - 1;
   if (count > SMALL_BOARD) {
     const top = scrollTop ?? view.scrollTop;
-    const range = rowRange(board.tops, top, top + height, BOARD_MARGIN);
+    const range = rowRange(board.tops, top, top + height, margin);
     first = range.first;
     last = range.last;
   }
