@@ -159,6 +159,18 @@ HWND find_window_of(DWORD process, const wchar_t* window_class)
     return search.found;
 }
 
+// Whether windows can be made here: under wine without a display they cannot,
+// and the tests that need one are left for the run that has one.
+bool have_display()
+{
+    HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr) {
+        return false;
+    }
+    ::DestroyWindow(probe);
+    return true;
+}
+
 template <class Predicate>
 bool wait_until(Predicate done, int seconds)
 {
@@ -205,6 +217,9 @@ constexpr const char* k_missing_line = "애플리케이션 실행 실패: WebVie
 // Run without a display: the message box cannot show and returns at once.
 TEST_F(StoreFixture, HeadlessWithoutRuntimeEndsWith101AndOneLine)
 {
+    if (have_display()) {
+        GTEST_SKIP() << "with a display the box waits for the user: see the next test";
+    }
     Program program;
     ASSERT_TRUE(program.started());
     std::optional<DWORD> code = program.wait(60);
@@ -218,6 +233,9 @@ TEST_F(StoreFixture, HeadlessWithoutRuntimeEndsWith101AndOneLine)
 // it, and the program ends only once it is dismissed.
 TEST_F(StoreFixture, DisplayWithoutRuntimeShowsTheBoxUntilDismissed)
 {
+    if (!have_display()) {
+        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
+    }
     Program program;
     ASSERT_TRUE(program.started());
     HWND box = nullptr;
@@ -284,6 +302,9 @@ protected:
 
 TEST_F(RegisteredStandin, OpensTheWindowAndASecondStartStepsAside)
 {
+    if (!have_display()) {
+        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
+    }
     Program first;
     ASSERT_TRUE(first.started());
     HWND window = nullptr;

@@ -97,10 +97,25 @@ private:
     platform::TaskPool m_workers{1};
 };
 
+// Whether windows can be made here: under wine without a display they cannot,
+// and these tests are left for the run that has one.
+bool have_display()
+{
+    HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    if (probe == nullptr) {
+        return false;
+    }
+    ::DestroyWindow(probe);
+    return true;
+}
+
 class Win32Host : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!have_display()) {
+            GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
+        }
         m_root = std::filesystem::temp_directory_path() /
                  ("norvane-win32-host-" + std::to_string(::GetCurrentProcessId()) + "-" +
                   std::to_string(::GetTickCount64()));
