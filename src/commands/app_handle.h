@@ -21,7 +21,9 @@ public:
 
     virtual const platform::Folders& folders() const = 0;
     virtual std::string_view identifier() const { return k_app_identifier; }
-    StoreLocation store_location() const { return StoreLocation{folders(), identifier()}; }
+    // Today's local date for the store's daily backup; empty: the system's calendar.
+    virtual LocalDateSource local_date() const { return {}; }
+    StoreLocation store_location() const { return StoreLocation{folders(), identifier(), local_date()}; }
 
     virtual platform::Clipboard& clipboard() = 0;
 

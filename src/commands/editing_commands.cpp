@@ -47,45 +47,38 @@ std::int64_t next_sort_order(const MemoList& memos, bool pinned)
 
 Result<MemoList> load_memos(AppHandle& app, MemoState& state)
 {
-    Result<MemoList> loaded = load_store(app.store_location());
-    if (!loaded) {
-        return fail(std::move(loaded.error()));
-    }
-    return publish_memos(state, std::move(*loaded));
+    return reload_memos(app.store_location(), state);
 }
 
 Result<MemoList> save_memo(AppHandle& app, MemoState& state, const SaveMemoPayload& payload)
 {
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
+    return change_memos(app.store_location(), state, [&payload](MemoList& memos) -> Result<void> {
+        std::string_view title = trim_white_space(payload.title);
+        if (title.empty()) {
+            return fail(memo_error_message(Kind::EmptyTitle));
+        }
+        std::string_view content = trim_white_space(payload.content);
+        if (content.empty()) {
+            return fail(memo_error_message(Kind::EmptyContent));
+        }
+        const Timestamp now = Timestamp::now();
 
-    std::string_view title = trim_white_space(payload.title);
-    if (title.empty()) {
-        return fail(memo_error_message(Kind::EmptyTitle));
-    }
-    std::string_view content = trim_white_space(payload.content);
-    if (content.empty()) {
-        return fail(memo_error_message(Kind::EmptyContent));
-    }
-    const Timestamp now = Timestamp::now();
-
-    if (!payload.id) {
-        Memo memo;
-        memo.id = new_memo_id();
-        memo.title = std::string{title};
-        memo.content = std::string{content};
-        memo.color = normalize_color(payload.color);
-        memo.completed = true;
-        memo.use_count = 0;
-        memo.pinned = false;
-        memo.sort_order = next_sort_order(*memos, false);
-        memo.created_at = now;
-        memo.updated_at = now;
-        memos->push_back(std::move(memo));
-    } else {
-        Memo* memo = find_memo(*memos, *payload.id);
+        if (!payload.id) {
+            Memo memo;
+            memo.id = new_memo_id();
+            memo.title = std::string{title};
+            memo.content = std::string{content};
+            memo.color = normalize_color(payload.color);
+            memo.completed = true;
+            memo.use_count = 0;
+            memo.pinned = false;
+            memo.sort_order = next_sort_order(memos, false);
+            memo.created_at = now;
+            memo.updated_at = now;
+            memos.push_back(std::move(memo));
+            return {};
+        }
+        Memo* memo = find_memo(memos, *payload.id);
         if (memo == nullptr) {
             return fail(memo_error_message(Kind::MemoNotFound));
         }
@@ -94,49 +87,45 @@ Result<MemoList> save_memo(AppHandle& app, MemoState& state, const SaveMemoPaylo
         memo->color = normalize_color(payload.color);
         memo->completed = true;
         memo->updated_at = now;
-    }
-    return commit_memos(app.store_location(), state, std::move(*memos));
+        return {};
+    });
 }
 
 Result<MemoList> copy_memo_to_clipboard(AppHandle& app, MemoState& state, const std::string& id)
 {
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
-    Memo* memo = find_memo(*memos, id);
-    if (memo == nullptr) {
-        return fail(memo_error_message(Kind::MemoNotFound));
-    }
-    if (!memo->completed) {
-        return fail(memo_error_message(Kind::EmptyContent));
-    }
-    Result<void> written = app.clipboard().write_text(memo->content);
-    if (!written) {
-        return fail(memo_error_message(Kind::ClipboardOperation, std::move(written.error())));
-    }
-    // Saturating: a count read from a file written elsewhere may sit at the top.
-    if (memo->use_count != std::numeric_limits<std::uint64_t>::max()) {
-        memo->use_count += 1;
-    }
-    memo->updated_at = Timestamp::now();
-    return commit_memos(app.store_location(), state, std::move(*memos));
+    return change_memos(app.store_location(), state, [&app, &id](MemoList& memos) -> Result<void> {
+        Memo* memo = find_memo(memos, id);
+        if (memo == nullptr) {
+            return fail(memo_error_message(Kind::MemoNotFound));
+        }
+        if (!memo->completed) {
+            return fail(memo_error_message(Kind::EmptyContent));
+        }
+        Result<void> written = app.clipboard().write_text(memo->content);
+        if (!written) {
+            return fail(memo_error_message(Kind::ClipboardOperation, std::move(written.error())));
+        }
+        // Saturating: a count read from a file written elsewhere may sit at the top.
+        if (memo->use_count != std::numeric_limits<std::uint64_t>::max()) {
+            memo->use_count += 1;
+        }
+        memo->updated_at = Timestamp::now();
+        return {};
+    });
 }
 
 Result<MemoList> toggle_pin(AppHandle& app, MemoState& state, const std::string& id)
 {
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
-    Memo* memo = find_memo(*memos, id);
-    if (memo == nullptr) {
-        return fail(memo_error_message(Kind::MemoNotFound));
-    }
-    memo->pinned = !memo->pinned;
-    memo->updated_at = Timestamp::now();
-    memo->sort_order = next_sort_order(*memos, memo->pinned);
-    return commit_memos(app.store_location(), state, std::move(*memos));
+    return change_memos(app.store_location(), state, [&id](MemoList& memos) -> Result<void> {
+        Memo* memo = find_memo(memos, id);
+        if (memo == nullptr) {
+            return fail(memo_error_message(Kind::MemoNotFound));
+        }
+        memo->pinned = !memo->pinned;
+        memo->updated_at = Timestamp::now();
+        memo->sort_order = next_sort_order(memos, memo->pinned);
+        return {};
+    });
 }
 
 Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& ids)
@@ -144,13 +133,11 @@ Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vecto
     if (ids.empty()) {
         return fail(memo_error_message(Kind::NoSelection));
     }
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
-    const std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
-    memos->erase_if([&doomed](const Memo& memo) { return doomed.contains(memo.id); });
-    return commit_memos(app.store_location(), state, std::move(*memos));
+    return change_memos(app.store_location(), state, [&ids](MemoList& memos) -> Result<void> {
+        const std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
+        memos.erase_if([&doomed](const Memo& memo) { return doomed.contains(memo.id); });
+        return {};
+    });
 }
 
 }  // namespace norvane

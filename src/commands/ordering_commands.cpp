@@ -97,15 +97,14 @@ void shift_selection(std::vector<std::string>& ids, const std::unordered_set<std
 
 Result<MemoList> reorder_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& order_ids)
 {
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
-    Result<MemoList> ordered = apply_unpinned_order(std::move(*memos), order_ids);
-    if (!ordered) {
-        return fail(std::move(ordered.error()));
-    }
-    return commit_memos(app.store_location(), state, std::move(*ordered));
+    return change_memos(app.store_location(), state, [&order_ids](MemoList& memos) -> Result<void> {
+        Result<MemoList> ordered = apply_unpinned_order(std::move(memos), order_ids);
+        if (!ordered) {
+            return fail(std::move(ordered.error()));
+        }
+        memos = std::move(*ordered);
+        return {};
+    });
 }
 
 Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& ids,
@@ -114,27 +113,26 @@ Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::ve
     if (ids.empty()) {
         return fail(memo_error_message(Kind::NoSelection));
     }
-    Result<MemoList> memos = snapshot_memos(state, app.store_location());
-    if (!memos) {
-        return fail(std::move(memos.error()));
-    }
-    const std::unordered_set<std::string_view> selected(ids.begin(), ids.end());
-    std::vector<std::string> unpinned_ids;
-    for (const Memo& memo : *memos) {
-        if (memo.pinned) {
-            if (selected.contains(memo.id)) {
-                return fail(memo_error_message(Kind::PinnedNotReorderable));
+    return change_memos(app.store_location(), state, [&ids, direction](MemoList& memos) -> Result<void> {
+        const std::unordered_set<std::string_view> selected(ids.begin(), ids.end());
+        std::vector<std::string> unpinned_ids;
+        for (const Memo& memo : memos) {
+            if (memo.pinned) {
+                if (selected.contains(memo.id)) {
+                    return fail(memo_error_message(Kind::PinnedNotReorderable));
+                }
+            } else {
+                unpinned_ids.push_back(memo.id);
             }
-        } else {
-            unpinned_ids.push_back(memo.id);
         }
-    }
-    shift_selection(unpinned_ids, selected, direction);
-    Result<MemoList> ordered = apply_unpinned_order(std::move(*memos), unpinned_ids);
-    if (!ordered) {
-        return fail(std::move(ordered.error()));
-    }
-    return commit_memos(app.store_location(), state, std::move(*ordered));
+        shift_selection(unpinned_ids, selected, direction);
+        Result<MemoList> ordered = apply_unpinned_order(std::move(memos), unpinned_ids);
+        if (!ordered) {
+            return fail(std::move(ordered.error()));
+        }
+        memos = std::move(*ordered);
+        return {};
+    });
 }
 
 }  // namespace norvane

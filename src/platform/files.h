@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include <tl/expected.hpp>
 
 #include "platform/result.h"
 
@@ -11,20 +14,86 @@ namespace norvane::platform {
 // description of the error followed by " (os error N)"; texts that are not
 // valid UTF-8 are reported as "stream did not contain valid UTF-8".
 
-// True when the metadata of `path` can be read (a folder counts); any failure counts as false.
-bool path_exists(const std::filesystem::path& path);
+// What tells one version of a file from another without reading it: the file
+// itself (device and file number), its size and its last modification time.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's own units since its own epoch
 
-// The whole content of the file at `path`, which must be valid UTF-8; fails with
-// the system's text (missing file, a folder, no permission) or the UTF-8 text.
-Result<std::string> read_text_file(const std::filesystem::path& path);
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// A file's whole text together with the identity of the file it was read from.
+struct FileContent {
+    std::string text;
+    FileIdentity identity;
+};
+
+// Whether there is a file (or folder) at `path`, following symbolic links.
+// Only the system's "no such file" answer for `path` itself gives false; a
+// dangling link, a folder on the way that cannot be searched or is a file,
+// and every other failure to look are errors.
+Result<bool> file_exists(const std::filesystem::path& path);
+
+// Where the bytes of `path` really live: `path` itself, or, when `path` is a
+// symbolic link, the absolute path of its final target. A missing `path` is
+// returned as it is; a dangling link fails with the system's text.
+Result<std::filesystem::path> follow_link(const std::filesystem::path& path);
+
+// The whole content of the file at `path`, which must be valid UTF-8, with the
+// identity of the file it came from; fails with the system's text (missing
+// file, a folder, no permission) or the UTF-8 text.
+Result<FileContent> read_text_file(const std::filesystem::path& path);
 
 // Creates `folder` with every missing ancestor; existing folders are fine. Fails
 // with the system's text when a part cannot be made or is not a folder.
 Result<void> create_folders(const std::filesystem::path& folder);
 
+// An exclusive advisory lock on one lock file, held until the object goes away.
+class FileLock {
+public:
+    FileLock(FileLock&& other) noexcept : m_handle(other.m_handle) { other.m_handle = k_none; }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    FileLock& operator=(FileLock&&) = delete;
+    ~FileLock();
+
+private:
+    friend Result<FileLock> lock_file(const std::filesystem::path& path);
+    static constexpr std::intptr_t k_none = -1;
+    explicit FileLock(std::intptr_t handle) : m_handle(handle) {}
+    std::intptr_t m_handle;
+};
+
+// Opens (creating when missing) the lock file at `path` and waits until this
+// process holds its lock alone. The lock file itself is never removed. Fails
+// with the system's text when the file cannot be opened or locked.
+Result<FileLock> lock_file(const std::filesystem::path& path);
+
+// Whether a failed replace left the new content in place.
+enum class Replaced { no, yes };
+
+struct ReplaceError {
+    std::string text;
+    // yes: the new file is already in place and only making its name durable
+    // failed; the file holds the new content although the call failed.
+    Replaced replaced = Replaced::no;
+};
+
 // Replaces the content of `path` with `text` so that a failure or a crash at any
-// instant leaves either the old or the new complete file, never a mix; on
-// failure the old file is untouched and no temporary file is left behind.
-Result<void> replace_file_atomically(const std::filesystem::path& path, const std::string& text);
+// instant leaves either the old or the new complete file, never a mix. The new
+// file keeps the permission bits of the one it replaces. Returns the identity
+// of the new file. Hitting the file-size limit fails like any write error.
+// Unless ReplaceError::replaced says otherwise, a failure leaves the old file
+// untouched and no temporary file behind.
+tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
+                                                                 const std::string& text);
+
+// Removes the temporary files that interrupted replaces of `path` left in its
+// folder. Only call it while holding the writer lock that every replace of
+// `path` is made under: then no temporary file found can still be in use.
+void remove_leftover_temp_files(const FileLock& writer_lock, const std::filesystem::path& path);
 
 }  // namespace norvane::platform

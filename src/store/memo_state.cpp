@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "store/memo_json.h"
+
 namespace norvane {
 
 namespace {
@@ -30,36 +32,84 @@ MemoList copy_state(MemoState& state)
     }
 }
 
-void replace_state(MemoState& state, const MemoList& memos)
+HeldMemos copy_held(MemoState& state)
+{
+    try {
+        std::lock_guard lock(state.m_mutex);
+        return HeldMemos{state.m_held, state.m_memos, state.m_version};
+    } catch (const std::system_error&) {
+        lock_failed();
+    }
+}
+
+void replace_state(MemoState& state, const MemoList& memos, std::optional<StoreFileVersion> version)
 {
     // The copy is made before the lock is taken so the lock guards only the swap.
     MemoList copy = memos;
     try {
         std::lock_guard lock(state.m_mutex);
         state.m_memos.swap(copy);
+        state.m_version.swap(version);
+        state.m_held = true;
     } catch (const std::system_error&) {
         lock_failed();
     }
 }
 
-Result<MemoList> snapshot_memos(MemoState& state, const StoreLocation& location)
+MemoList publish_memos(MemoState& state, MemoList memos, std::optional<StoreFileVersion> version)
 {
-    MemoList memos = copy_state(state);
-    if (!memos.empty()) return memos;
-    return load_store(location);
-}
-
-MemoList publish_memos(MemoState& state, MemoList memos)
-{
-    replace_state(state, memos);
+    replace_state(state, memos, std::move(version));
     return memos;
 }
 
-Result<MemoList> commit_memos(const StoreLocation& location, MemoState& state, MemoList memos)
+Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, const MemoChange& change)
 {
+    auto file = StoreFile::open(location);
+    if (!file) return fail(std::move(file.error()));
+    // Held from here to the end of the write, so that no other writer's
+    // commit falls between our look at the file and our write.
+    if (auto locked = file->lock(); !locked) return fail(std::move(locked.error()));
+    auto current = file->read_current();
+    if (!current) return fail(std::move(current.error()));
+
+    HeldMemos held = copy_held(state);
+    MemoList memos;
+    if (held.held && (!*current || held.version == *current)) {
+        // Unchanged since we last read or wrote it. A store file that went
+        // away is made again from the list we hold rather than losing it.
+        memos = std::move(held.memos);
+    } else if (*current) {
+        // Written by someone else since: their version is the one to change.
+        auto theirs = parse_store_text((*current)->text);
+        if (!theirs) return fail(std::move(theirs.error()));
+        memos = std::move(*theirs);
+    } else {
+        auto legacy = file->read_legacy();
+        if (!legacy) return fail(std::move(legacy.error()));
+        memos = std::move(*legacy);
+    }
+
+    if (auto changed = change(memos); !changed) return fail(std::move(changed.error()));
     order_memos(memos);
-    if (auto written = write_store_file(location, memos); !written) return fail(std::move(written.error()));
-    return publish_memos(state, std::move(memos));
+    auto written = file->write(memos, *current);
+    // The held list stands for the file only when the file reads back as it;
+    // otherwise the next command reads the file (fallback titles and all).
+    auto version_of = [&memos](std::optional<StoreFileVersion> version) {
+        return reads_back_as_written(memos) ? std::move(version) : std::nullopt;
+    };
+    if (!written) {
+        if (written.error().written) publish_memos(state, memos, version_of(std::move(written.error().written)));
+        return fail(std::move(written.error().message));
+    }
+    return publish_memos(state, std::move(memos), version_of(std::move(*written)));
+}
+
+Result<MemoList> reload_memos(const StoreLocation& location, MemoState& state)
+{
+    HeldMemos held = copy_held(state);
+    auto contents = load_store_contents(location, held.held ? held.version : std::nullopt, &held.memos);
+    if (!contents) return fail(std::move(contents.error()));
+    return publish_memos(state, std::move(contents->memos), std::move(contents->version));
 }
 
 }  // namespace norvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <optional>
 
 #include "platform/result.h"
 #include "store/memo.h"
@@ -9,7 +11,8 @@
 namespace norvane {
 
 // The in-memory memo list shared by all commands, behind one lock that is held
-// only while the list is copied out or replaced. Empty means "nothing held".
+// only while the list is copied out or replaced, together with the version of
+// the store file the list was last read from or written to.
 class MemoState {
 public:
     MemoState() = default;
@@ -18,21 +21,49 @@ public:
 
 private:
     friend MemoList copy_state(MemoState& state);
-    friend void replace_state(MemoState& state, const MemoList& memos);
+    friend struct HeldMemos copy_held(MemoState& state);
+    friend void replace_state(MemoState& state, const MemoList& memos, std::optional<StoreFileVersion> version);
 
     std::mutex m_mutex;
+    bool m_held = false;
     MemoList m_memos;
+    std::optional<StoreFileVersion> m_version;
 };
 
-// A private copy of the state's list; when the state is empty, the store as
-// `load_store` reads it (not put into the state).
-Result<MemoList> snapshot_memos(MemoState& state, const StoreLocation& location);
+// What the state holds: nothing yet, or a list with the store file version it matches.
+struct HeldMemos {
+    bool held = false;
+    MemoList memos;
+    std::optional<StoreFileVersion> version;
+};
 
-// Makes a copy of `memos` the state's list and hands `memos` back.
-MemoList publish_memos(MemoState& state, MemoList memos);
+// A copy of the state's list (empty when nothing is held).
+MemoList copy_state(MemoState& state);
 
-// Orders `memos`, writes the store file, and only then publishes the list.
-// A failed write leaves the state as it was.
-Result<MemoList> commit_memos(const StoreLocation& location, MemoState& state, MemoList memos);
+// Makes a copy of `memos` the state's list, for the store file `version` it
+// matches (none: not known to match the file), and hands `memos` back.
+MemoList publish_memos(MemoState& state, MemoList memos, std::optional<StoreFileVersion> version = std::nullopt);
+
+// One change of the memo list: checks `memos` and changes them in place, or
+// fails with one message, and then nothing is written.
+using MemoChange = std::function<Result<void>(MemoList& memos)>;
+
+// Runs `change` on the memo list as the store holds it now and commits the
+// result, with the store's writer lock held from the look at the file to the
+// end of the write. The state's list is used while the store file is still
+// the version last read or written (or has gone away); a store file changed
+// by someone else is read again and the change applies to what it holds; a
+// changed file that does not read fails with its reading message. The list
+// is put in canonical order, written, and only then published and returned.
+// A failure of the change or of the write leaves the file and the state as
+// they were, except when the new file is already in place and only making it
+// durable failed: the state then holds what the file holds, and the failure
+// is still reported.
+Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, const MemoChange& change);
+
+// Reads the store (carrying memos over from the older location when needed)
+// and publishes the list; when the file still holds the version last read or
+// written, the state's list is taken as it is. A failed read leaves the state alone.
+Result<MemoList> reload_memos(const StoreLocation& location, MemoState& state);
 
 }  // namespace norvane

@@ -1,9 +1,11 @@
 #include "store/store_file.h"
 
-#include <mutex>
-#include <utility>
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+#include <vector>
 
-#include "platform/files.h"
+#include "platform/calendar.h"
 #include "store/memo_error.h"
 #include "store/memo_json.h"
 
@@ -13,51 +15,40 @@ namespace {
 
 constexpr std::string_view k_store_folder = "Norvane";
 constexpr std::string_view k_store_file = "memos.json";
+constexpr std::string_view k_backup_folder = "backups";
 
 std::string file_error(std::string detail)
 {
     return memo_error_message(MemoError::Kind::FileOperation, std::move(detail));
 }
 
-// The text the store last wrote or read, with the list it reads as, so that
-// reading the same bytes again costs one comparison instead of a parse. The
-// bytes alone decide the list, whichever file they come from.
-class KnownText {
-public:
-    std::optional<MemoList> list_for(std::string_view text)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_known || text != m_text) return std::nullopt;
-        return m_memos;
-    }
-
-    void remember(std::string text, const MemoList& memos)
-    {
-        std::lock_guard lock(m_mutex);
-        m_text = std::move(text);
-        m_memos = memos;
-        m_known = true;
-    }
-
-    void forget()
-    {
-        std::lock_guard lock(m_mutex);
-        m_known = false;
-        m_text = std::string();
-        m_memos = MemoList();
-    }
-
-private:
-    std::mutex m_mutex;
-    bool m_known = false;
-    std::string m_text;
-    MemoList m_memos;
-};
-
-KnownText& known_text()
+// The lock file sits beside the file's real bytes, so every path that leads
+// to the same file (through links or not) meets the same lock.
+std::filesystem::path lock_path_for(const std::filesystem::path& target)
 {
-    static KnownText known;
-    return known;
+    return target.parent_path() / ("." + target.filename().string() + ".lock");
+}
+
+// "memos-YYYY-MM-DD.json": the only names the backup folder's upkeep touches.
+bool is_backup_name(std::string_view name)
+{
+    constexpr std::string_view prefix = "memos-";
+    constexpr std::string_view suffix = ".json";
+    constexpr std::string_view date_form = "0000-00-00";
+    if (name.size() != prefix.size() + date_form.size() + suffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+    const std::string_view date = name.substr(prefix.size(), date_form.size());
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (date_form[i] == '-' ? date[i] != '-' : !digit) return false;
+    }
+    return true;
+}
+
+void report_backup_failure(const std::string& detail)
+{
+    std::fprintf(stderr, "norvane: the daily backup of the memos was not made: %s\n", detail.c_str());
+    std::fflush(stderr);
 }
 
 }  // namespace
@@ -76,59 +67,183 @@ Result<std::filesystem::path> legacy_store_file_path(const StoreLocation& locati
     return *roaming / location.identifier / k_store_file;
 }
 
-Result<MemoList> read_store_file(const std::filesystem::path& path)
+Result<std::filesystem::path> backup_folder_path(const StoreLocation& location)
 {
-    auto text = platform::read_text_file(path);
-    if (!text) return fail(file_error(std::move(text.error())));
-    if (std::optional<MemoList> known = known_text().list_for(*text)) return std::move(*known);
-    auto memos = parse_memo_list(*text);
+    auto path = store_file_path(location);
+    if (!path) return fail(std::move(path.error()));
+    return path->parent_path() / k_backup_folder;
+}
+
+Result<MemoList> parse_store_text(std::string_view text)
+{
+    auto memos = parse_memo_list(text);
     if (!memos) return fail(memo_error_message(MemoError::Kind::Serialization, std::move(memos.error())));
     for (std::size_t i = 0; i < memos->size(); ++i) {
+        const Memo& read = (*memos)[i];
+        const bool blank_title = trim_white_space(read.title).empty();
+        if (!blank_title && normalize_color(read.color) == read.color) continue;  // left shared as read
         Memo& memo = memos->edit(i);
-        if (trim_white_space(memo.title).empty()) memo.title = fallback_title(memo.content);
+        if (blank_title) memo.title = fallback_title(memo.content);
         memo.color = normalize_color(memo.color);
     }
     order_memos(*memos);
-    known_text().remember(std::move(*text), *memos);
     return memos;
+}
+
+Result<MemoList> read_store_file(const std::filesystem::path& path)
+{
+    auto content = platform::read_text_file(path);
+    if (!content) return fail(file_error(std::move(content.error())));
+    return parse_store_text(content->text);
+}
+
+Result<StoreFile> StoreFile::open(const StoreLocation& location)
+{
+    auto path = store_file_path(location);
+    if (!path) return fail(std::move(path.error()));
+    auto target = platform::follow_link(*path);
+    if (!target) return fail(file_error(std::move(target.error())));
+    return StoreFile(location, std::move(*path), std::move(*target));
+}
+
+Result<void> StoreFile::lock()
+{
+    if (m_lock) return {};
+    if (auto made = platform::create_folders(m_target.parent_path()); !made) {
+        return fail(file_error(std::move(made.error())));
+    }
+    auto lock = platform::lock_file(lock_path_for(m_target));
+    if (!lock) return fail(file_error(std::move(lock.error())));
+    m_lock.emplace(std::move(*lock));
+    return {};
+}
+
+Result<std::optional<StoreFileVersion>> StoreFile::read_current() const
+{
+    // Only "no such file" means "no memos": anything else that keeps us from
+    // looking must never pass for an empty board that the next save would write.
+    auto exists = platform::file_exists(m_target);
+    if (!exists) return fail(file_error(std::move(exists.error())));
+    if (!*exists) return std::optional<StoreFileVersion>{};
+    auto content = platform::read_text_file(m_target);
+    if (!content) return fail(file_error(std::move(content.error())));
+    return std::optional<StoreFileVersion>{StoreFileVersion{content->identity, std::move(content->text)}};
+}
+
+Result<MemoList> StoreFile::read_legacy() const
+{
+    auto legacy = legacy_store_file_path(m_location);
+    if (!legacy) return fail(std::move(legacy.error()));
+    auto exists = platform::file_exists(*legacy);
+    if (!exists) return fail(file_error(std::move(exists.error())));
+    if (!*exists) return MemoList{};
+    return read_store_file(*legacy);
+}
+
+void StoreFile::back_up(const StoreFileVersion& before)
+{
+    const std::filesystem::path folder = m_path.parent_path() / k_backup_folder;
+    const std::string today = m_location.today ? m_location.today() : platform::local_date_today();
+    const std::filesystem::path backup = folder / ("memos-" + today + ".json");
+    auto exists = platform::file_exists(backup);
+    if (!exists) return report_backup_failure(exists.error());
+    if (*exists) return;  // today's copy holds the day's first version
+    if (auto made = platform::create_folders(folder); !made) return report_backup_failure(made.error());
+    platform::remove_leftover_temp_files(*m_lock, backup);
+    if (auto copied = platform::replace_file_atomically(backup, before.text); !copied) {
+        return report_backup_failure(copied.error().text);
+    }
+
+    // Keep the newest few; the dated names sort by age.
+    std::error_code error;
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (is_backup_name(name) && it->is_regular_file(error)) names.push_back(name);
+    }
+    if (error) return report_backup_failure(error.message());
+    std::sort(names.begin(), names.end(), std::greater<>());
+    for (std::size_t i = k_kept_backups; i < names.size(); ++i) {
+        if (!std::filesystem::remove(folder / names[i], error)) report_backup_failure(error.message());
+    }
+}
+
+tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoList& memos,
+                                                                  const std::optional<StoreFileVersion>& before)
+{
+    using Failure = tl::unexpected<StoreWriteFailure>;
+    if (auto locked = lock(); !locked) return Failure(StoreWriteFailure{std::move(locked.error()), {}});
+    if (before) back_up(*before);
+    // Producing the text cannot fail: every value has a JSON form.
+    std::string text = to_file_text(memos);
+    // Every writer makes its temporary files only while holding the lock, so
+    // any found now belong to a writer that died before it could clean up.
+    platform::remove_leftover_temp_files(*m_lock, m_target);
+    auto replaced = platform::replace_file_atomically(m_target, text);
+    if (!replaced) {
+        StoreWriteFailure failure{file_error(std::move(replaced.error().text)), {}};
+        if (replaced.error().replaced == platform::Replaced::yes) {
+            // The file holds the new text; its identity is read back for the record.
+            auto now = read_current();
+            if (now && *now) failure.written = std::move(**now);
+        }
+        return Failure(std::move(failure));
+    }
+    return StoreFileVersion{*replaced, std::move(text)};
 }
 
 Result<void> write_store_file(const StoreLocation& location, const MemoList& memos)
 {
-    auto path = store_file_path(location);
-    if (!path) return fail(std::move(path.error()));
-    if (auto made = platform::create_folders(path->parent_path()); !made) {
-        return fail(file_error(std::move(made.error())));
-    }
-    // Producing the text cannot fail: every value has a JSON form.
-    FileText file = write_file_text(memos);
-    if (auto written = platform::replace_file_atomically(*path, file.text); !written) {
-        known_text().forget();
-        return fail(file_error(std::move(written.error())));
-    }
-    if (file.reads_back_as_written) {
-        known_text().remember(std::move(file.text), memos);
-    } else {
-        known_text().forget();
-    }
+    auto file = StoreFile::open(location);
+    if (!file) return fail(std::move(file.error()));
+    auto written = file->write(memos, std::nullopt);
+    if (!written) return fail(std::move(written.error().message));
     return {};
+}
+
+Result<StoreContents> load_store_contents(const StoreLocation& location, const std::optional<StoreFileVersion>& known,
+                                          const MemoList* known_memos)
+{
+    auto file = StoreFile::open(location);
+    if (!file) return fail(std::move(file.error()));
+    auto current = file->read_current();
+    if (!current) return fail(std::move(current.error()));
+    // Once the store file exists the older location is never consulted again,
+    // even when the store file cannot be read: the user's newer data wins.
+    if (*current) {
+        if (known && known_memos != nullptr && *known == **current) return StoreContents{*known_memos, std::move(*current)};
+        auto memos = parse_store_text((*current)->text);
+        if (!memos) return fail(std::move(memos.error()));
+        return StoreContents{std::move(*memos), std::move(*current)};
+    }
+
+    auto legacy = legacy_store_file_path(location);
+    if (!legacy) return fail(std::move(legacy.error()));
+    auto legacy_exists = platform::file_exists(*legacy);
+    if (!legacy_exists) return fail(file_error(std::move(legacy_exists.error())));
+    if (!*legacy_exists) return StoreContents{};
+    auto memos = read_store_file(*legacy);
+    if (!memos) return fail(std::move(memos.error()));
+
+    // Carry the list over, unless another writer made the store file meanwhile.
+    if (auto locked = file->lock(); !locked) return fail(std::move(locked.error()));
+    auto again = file->read_current();
+    if (!again) return fail(std::move(again.error()));
+    if (*again) {
+        auto theirs = parse_store_text((*again)->text);
+        if (!theirs) return fail(std::move(theirs.error()));
+        return StoreContents{std::move(*theirs), std::move(*again)};
+    }
+    auto written = file->write(*memos, std::nullopt);
+    if (!written) return fail(std::move(written.error().message));
+    return StoreContents{std::move(*memos), std::move(*written)};
 }
 
 Result<MemoList> load_store(const StoreLocation& location)
 {
-    auto path = store_file_path(location);
-    if (!path) return fail(std::move(path.error()));
-    // Once the store file exists the older location is never consulted again,
-    // even when the store file cannot be read: the user's newer data wins.
-    if (platform::path_exists(*path)) return read_store_file(*path);
-
-    auto legacy = legacy_store_file_path(location);
-    if (!legacy) return fail(std::move(legacy.error()));
-    if (!platform::path_exists(*legacy)) return MemoList {};
-    auto memos = read_store_file(*legacy);
-    if (!memos) return memos;
-    if (auto written = write_store_file(location, *memos); !written) return fail(std::move(written.error()));
-    return memos;
+    auto contents = load_store_contents(location);
+    if (!contents) return fail(std::move(contents.error()));
+    return std::move(contents->memos);
 }
 
 }  // namespace norvane

@@ -1,5 +1,7 @@
 #include "commands/editing_commands.h"
 
+#include <sys/resource.h>
+
 #include <regex>
 
 #include <gtest/gtest.h>
@@ -78,11 +80,13 @@ TEST_F(EditingCommands, FailedLoadKeepsTheStateAndLaterCommandsWorkOnIt)
     EXPECT_TRUE(loaded.error().starts_with(memo_error_message(Kind::Serialization)));
     EXPECT_EQ(state_list(), held);
 
-    // The next change starts from the held list and repairs the file.
+    // A change meets the same broken file: it fails with the reading message
+    // and writes nothing, so whatever is in the file is left to the user.
     Result<MemoList> pinned = toggle_pin(app, state, "b");
-    ASSERT_TRUE(pinned) << pinned.error();
-    EXPECT_EQ(ids_of(*pinned), (std::vector<std::string>{"b", "a"}));
-    expect_committed(*pinned, state, store_path());
+    ASSERT_FALSE(pinned);
+    EXPECT_EQ(pinned.error(), loaded.error());
+    EXPECT_EQ(read_bytes(store_path()), "[{");
+    EXPECT_EQ(state_list(), held);
 }
 
 TEST_F(EditingCommands, FirstChangeOnAFreshStateReadsTheFile)
@@ -317,16 +321,21 @@ TEST_F(EditingCommands, CopyWhoseCommitFailsStillLeavesTheClipboardWritten)
     seed_store({make_memo("a")});
     ASSERT_TRUE(load_memos(app, state));
     const MemoList held = state_list();
-    // A regular file where the store folder must be makes the write fail.
-    std::filesystem::remove_all(m_root.path() / "Documents" / "Norvane");
-    write_bytes(m_root.path() / "Documents" / "Norvane", "not a folder");
-
+    const std::string before = read_bytes(store_path());
+    // The file-size limit lets the file be read but not written again.
+    rlimit old_limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     Result<MemoList> copied = copy_memo_to_clipboard(app, state, "a");
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+
     ASSERT_FALSE(copied);
-    EXPECT_TRUE(copied.error().starts_with(memo_error_message(Kind::FileOperation))) << copied.error();
+    EXPECT_EQ(copied.error(), memo_error_message(Kind::FileOperation, "File too large (os error 27)"));
     EXPECT_EQ(app.clip.writes, (std::vector<std::string>{"content a"}));
     EXPECT_EQ(state_list(), held);
-    EXPECT_EQ(read_bytes(m_root.path() / "Documents" / "Norvane"), "not a folder");
+    EXPECT_EQ(read_bytes(store_path()), before);
 }
 
 TEST_F(EditingCommands, PinningAndUnpinningMovesToTheEndOfTheJoinedGroup)
@@ -436,7 +445,7 @@ TEST_F(EditingCommands, EmptyDeleteFailsBeforeTheStoreIsRead)
     EXPECT_TRUE(other.error().starts_with(memo_error_message(Kind::Serialization))) << other.error();
 }
 
-TEST_F(EditingCommands, OutsideEditsAreOverwrittenByChangesAndPickedUpByLoad)
+TEST_F(EditingCommands, OutsideEditsAreKeptByChangesAndPickedUpByLoad)
 {
     seed_store({make_memo("a"), make_memo("b", false, 1)});
     ASSERT_TRUE(load_memos(app, state));
@@ -444,7 +453,7 @@ TEST_F(EditingCommands, OutsideEditsAreOverwrittenByChangesAndPickedUpByLoad)
 
     Result<MemoList> pinned = toggle_pin(app, state, "b");
     ASSERT_TRUE(pinned) << pinned.error();
-    EXPECT_EQ(ids_of(*pinned), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(ids_of(*pinned), (std::vector<std::string>{"b", "a", "outside"}));
     expect_committed(*pinned, state, store_path());
 
     seed_store({make_memo("outside")});

@@ -74,7 +74,7 @@ std::size_t temporary_files_in(const fs::path& folder)
 {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename() != "memos.json") ++count;
+        if (entry.path().extension() == ".tmp") ++count;
     }
     return count;
 }

@@ -17,11 +17,16 @@ int main(int argc, char** argv)
         std::fputs("usage: store_crash_writer <documents folder> <first sequence>\n", stderr);
         return 2;
     }
-    norvane::platform::FixedFolders folders(std::filesystem::path(argv[1]), std::nullopt);
+    // No older store under the (missing) roaming folder: every start begins from the store file.
+    const std::filesystem::path documents{argv[1]};
+    norvane::platform::FixedFolders folders(documents, documents / "roaming");
     const norvane::StoreLocation location{folders};
     norvane::MemoState state;
     for (std::uint64_t sequence = std::strtoull(argv[2], nullptr, 10);; ++sequence) {
-        auto committed = norvane::commit_memos(location, state, norvane::test::crash_list(sequence));
+        auto committed = norvane::change_memos(location, state, [sequence](norvane::MemoList& memos) {
+            memos = norvane::test::crash_list(sequence);
+            return norvane::Result<void>{};
+        });
         if (!committed) {
             std::fprintf(stderr, "commit %llu failed: %s\n", static_cast<unsigned long long>(sequence),
                          committed.error().c_str());

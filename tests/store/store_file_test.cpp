@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,15 @@ protected:
         std::vector<fs::path> found;
         for (const auto& entry : fs::recursive_directory_iterator(m_root.path())) found.push_back(entry.path());
         return found;
+    }
+
+    // Commits `memos` as the whole list through a change.
+    Result<MemoList> commit(MemoState& state, MemoList memos)
+    {
+        return change_memos(location(), state, [&memos](MemoList& list) {
+            list = memos;
+            return Result<void>{};
+        });
     }
 
     TempDir m_root;
@@ -274,7 +284,9 @@ TEST_F(StoreTest, WriteCreatesTheFoldersAndLeavesNoTemporaryFile)
     for (const auto& entry : fs::directory_iterator(store_file().parent_path())) {
         names.push_back(entry.path().filename().string());
     }
-    EXPECT_EQ(names, std::vector<std::string>{"memos.json"});
+    std::sort(names.begin(), names.end());
+    // The writers' lock file stays; it is empty and never replaced.
+    EXPECT_EQ(names, (std::vector<std::string>{".memos.json.lock", "memos.json"}));
 }
 
 TEST_F(StoreTest, LeftoverTemporaryFilesAreSweptAndNothingElse)
@@ -307,17 +319,17 @@ TEST_F(StoreTest, WithoutDocumentsFolderLoadAndWriteFail)
 TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheCommitAndChangesNothing)
 {
     MemoState state;
-    const MemoList before = commit_memos(location(), state, {sample("a", "A")}).value();
+    const MemoList before = commit(state, {sample("a", "A")}).value();
 
     // Another program replaces the Norvane folder by a regular file.
     fs::remove_all(documents() / "Norvane");
     write_file(documents() / "Norvane", "not a folder");
 
-    auto committed = commit_memos(location(), state, {sample("a", "A"), sample("b", "B")});
+    auto committed = commit(state, {sample("a", "A"), sample("b", "B")});
     ASSERT_FALSE(committed.has_value());
-    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "File exists (os error 17)");
+    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "Not a directory (os error 20)");
     EXPECT_EQ(read_file(documents() / "Norvane"), "not a folder");
-    EXPECT_EQ(snapshot_memos(state, location()).value(), before);
+    EXPECT_EQ(copy_state(state), before);
 }
 
 // Fails the write of the data itself, with the old store file in place: the
@@ -325,7 +337,7 @@ TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheCommitAndChangesNothing)
 TEST_F(StoreTest, AFailedDataWriteKeepsTheOldFileByteForByte)
 {
     MemoState state;
-    const MemoList before = commit_memos(location(), state, {sample("a", "A")}).value();
+    const MemoList before = commit(state, {sample("a", "A")}).value();
     const std::string old_text = read_file(store_file());
 
     MemoList bigger = before;
@@ -337,41 +349,78 @@ TEST_F(StoreTest, AFailedDataWriteKeepsTheOldFileByteForByte)
     rlimit small = old_limit;
     small.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto committed = commit_memos(location(), state, bigger);
+    auto committed = commit(state, bigger);
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, previous_handler);
 
     ASSERT_FALSE(committed.has_value());
     EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "File too large (os error 27)");
     EXPECT_EQ(read_file(store_file()), old_text);
-    EXPECT_EQ(snapshot_memos(state, location()).value(), before);
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(store_file().parent_path())) left.push_back(entry.path());
-    EXPECT_EQ(left, std::vector<fs::path>{store_file()});
+    EXPECT_EQ(copy_state(state), before);
+    for (const auto& entry : fs::recursive_directory_iterator(store_file().parent_path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
 }
 
-TEST_F(StoreTest, SnapshotReadsTheStoreOnlyWhileTheStateIsEmpty)
+TEST_F(StoreTest, AChangeAppliesToWhatAnotherWriterLeftInTheFile)
 {
     MemoState state;
-    const MemoList three = {sample("a", "A"), sample("b", "B"), sample("c", "C")};
-    MemoList ordered = three;
-    order_memos(ordered);
-    write_file(store_file(), to_file_text(ordered));
+    ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
 
-    auto first = snapshot_memos(state, location());
-    ASSERT_TRUE(first.has_value()) << first.error();
-    EXPECT_EQ(*first, ordered);
+    // Another writer adds a memo behind our back.
+    MemoList theirs = {sample("a", "A"), sample("b", "B")};
+    order_memos(theirs);
+    write_file(store_file(), to_file_text(theirs));
 
-    // The loaded list did not enter the state: with the file gone, the next
-    // snapshot reads the (now missing) store again.
+    auto changed = change_memos(location(), state, [](MemoList& memos) {
+        memos.push_back(sample("c", "C"));
+        return Result<void>{};
+    });
+    ASSERT_TRUE(changed.has_value()) << changed.error();
+    EXPECT_EQ(changed->size(), 3u);
+    EXPECT_EQ(read_file(store_file()), to_file_text(*changed));
+    EXPECT_EQ(copy_state(state), *changed);
+}
+
+TEST_F(StoreTest, AnOutsideEditThatDoesNotReadFailsTheChangeAndWritesNothing)
+{
+    MemoState state;
+    const MemoList before = commit(state, {sample("a", "A")}).value();
+    write_file(store_file(), "[{\"id\": ");
+
+    bool ran = false;
+    auto changed = change_memos(location(), state, [&ran](MemoList&) {
+        ran = true;
+        return Result<void>{};
+    });
+    ASSERT_FALSE(changed.has_value());
+    EXPECT_EQ(changed.error(), std::string(k_serialization_prefix) + "EOF while parsing a value at line 1 column 8");
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(read_file(store_file()), "[{\"id\": ");
+    EXPECT_EQ(copy_state(state), before);
+}
+
+TEST_F(StoreTest, TheSameBytesWithAnotherTimeCountAsAnOutsideChange)
+{
+    MemoState state;
+    const MemoList ours = commit(state, {sample("a", "A")}).value();
+    // Same text, rewritten: the list is read again (here, to the same list).
+    const std::string text = read_file(store_file());
     fs::remove(store_file());
-    EXPECT_TRUE(snapshot_memos(state, location()).value().empty());
+    write_file(store_file(), text);
+    auto again = change_memos(location(), state, [](MemoList&) { return Result<void>{}; });
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, ours);
+}
 
-    // A commit puts the list in the state; later snapshots no longer read the file.
-    auto committed = commit_memos(location(), state, *first);
-    ASSERT_TRUE(committed.has_value()) << committed.error();
-    write_file(store_file(), "changed by another program");
-    EXPECT_EQ(snapshot_memos(state, location()).value(), ordered);
+TEST_F(StoreTest, AStoreFileThatWentAwayIsMadeAgainFromTheHeldList)
+{
+    MemoState state;
+    const MemoList ours = commit(state, {sample("a", "A")}).value();
+    fs::remove(store_file());
+    auto again = commit(state, {sample("a", "A"), sample("b", "B")});
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(read_file(store_file()), to_file_text(*again));
 }
 
 TEST_F(StoreTest, CommitOrdersWritesThenPublishes)
@@ -385,19 +434,19 @@ TEST_F(StoreTest, CommitOrdersWritesThenPublishes)
     Memo minus = sample("minus", "-3");
     minus.sort_order = -3;
 
-    auto committed = commit_memos(location(), state, {five, minus, pinned});
+    auto committed = commit(state, {five, minus, pinned});
     ASSERT_TRUE(committed.has_value()) << committed.error();
     ASSERT_EQ(committed->size(), 3u);
     EXPECT_EQ((*committed)[0].id, "p");
     EXPECT_EQ((*committed)[1].id, "minus");
     EXPECT_EQ((*committed)[2].sort_order, 1);
     EXPECT_EQ(read_file(store_file()), to_file_text(*committed));
-    EXPECT_EQ(snapshot_memos(state, location()).value(), *committed);
+    EXPECT_EQ(copy_state(state), *committed);
 
     // Deleting the last memo publishes the empty list and writes "[]".
-    ASSERT_TRUE(commit_memos(location(), state, {}).has_value());
+    ASSERT_TRUE(commit(state, {}).has_value());
     EXPECT_EQ(read_file(store_file()), "[]");
-    EXPECT_TRUE(snapshot_memos(state, location()).value().empty());
+    EXPECT_TRUE(copy_state(state).empty());
 }
 
 TEST_F(StoreTest, PublishReplacesTheStateWithoutWriting)
@@ -405,7 +454,7 @@ TEST_F(StoreTest, PublishReplacesTheStateWithoutWriting)
     MemoState state;
     const MemoList list = {sample("a", "A")};
     EXPECT_EQ(publish_memos(state, list), list);
-    EXPECT_EQ(snapshot_memos(state, location()).value(), list);
+    EXPECT_EQ(copy_state(state), list);
     EXPECT_FALSE(fs::exists(store_file()));
 }
 

@@ -4,13 +4,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -88,16 +94,20 @@ std::string random_letters()
     return letters;
 }
 
-// A crash between creating and renaming a temporary file leaves it behind;
-// each write sweeps those leftovers so they never pile up.
-void remove_stale_temp_files(const std::filesystem::path& folder, std::string_view prefix)
+FileIdentity identity_of(const struct stat& info)
 {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (is_temp_name(entry->d_name, prefix)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::uint64_t>(info.st_size),
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// A write past the file-size limit raises SIGXFSZ, which ends the program by
+// default. Ignored, the same write fails with EFBIG and is reported like any
+// other write error, with the old file left whole.
+void ignore_file_size_signal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
 }
 
 Result<void> write_all(int fd, const std::string& text)
@@ -118,13 +128,32 @@ Result<void> write_all(int fd, const std::string& text)
 
 }  // namespace
 
-bool path_exists(const std::filesystem::path& path)
+Result<bool> file_exists(const std::filesystem::path& path)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return false;
+        return fail(os_error_text(errno));
+    }
+    // A link counts by its target: a dangling one is a fault, not an absence.
+    if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return fail(os_error_text(errno));
+    return true;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path)
+Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return path;
+        return fail(os_error_text(errno));
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    std::unique_ptr<char, decltype(&std::free)> target(::realpath(path.c_str(), nullptr), &std::free);
+    if (!target) return fail(os_error_text(errno));
+    return std::filesystem::path(target.get());
+}
+
+Result<FileContent> read_text_file(const std::filesystem::path& path)
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return fail(os_error_text(errno));
@@ -132,11 +161,11 @@ Result<std::string> read_text_file(const std::filesystem::path& path)
     // for a regular file; the loop still reads to the real end should the
     // file have grown meanwhile.
     struct stat info {};
+    if (::fstat(file.get(), &info) != 0) return fail(os_error_text(errno));
     std::size_t expected = 0;
-    if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        expected = static_cast<std::size_t>(info.st_size);
-    }
-    std::string text;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) expected = static_cast<std::size_t>(info.st_size);
+    FileContent content;
+    std::string& text = content.text;
     text.resize(expected + 1);  // one byte more, to see the end in the same read
     std::size_t used = 0;
     for (;;) {
@@ -151,7 +180,10 @@ Result<std::string> read_text_file(const std::filesystem::path& path)
     }
     text.resize(used);
     if (!utf8::is_valid(text)) return fail("stream did not contain valid UTF-8");
-    return text;
+    // Taken after the read: a writer that changed the file in between moved its time.
+    if (::fstat(file.get(), &info) != 0) return fail(os_error_text(errno));
+    content.identity = identity_of(info);
+    return content;
 }
 
 Result<void> create_folders(const std::filesystem::path& folder)
@@ -174,50 +206,93 @@ Result<void> create_folders(const std::filesystem::path& folder)
     return {};
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, const std::string& text)
+FileLock::~FileLock()
+{
+    if (m_handle != k_none) ::close(static_cast<int>(m_handle));
+}
+
+Result<FileLock> lock_file(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(os_error_text(errno));
+    FileLock lock(fd);
+    // flock belongs to this open file: it also keeps out a second writer
+    // inside this same process, and the system drops it when a holder dies.
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return fail(os_error_text(errno));
+    }
+    return lock;
+}
+
+void remove_leftover_temp_files(const FileLock&, const std::filesystem::path& path)
 {
     const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     const std::string prefix = temp_prefix(path);
-    remove_stale_temp_files(folder, prefix);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (is_temp_name(entry->d_name, prefix)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
+                                                                 const std::string& text)
+{
+    using Failure = tl::unexpected<ReplaceError>;
+    auto failure = [](int error) { return Failure(ReplaceError{os_error_text(error), Replaced::no}); };
+    ignore_file_size_signal();
+    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = temp_prefix(path);
+
+    // The user may have narrowed who can read the file; the new one keeps that.
+    struct stat old_info {};
+    const bool had_file = ::stat(path.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
 
     std::filesystem::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         temp = folder / (prefix + random_letters() + std::string(k_temp_suffix));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return fail(os_error_text(errno));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return failure(errno);
     }
-    if (fd < 0) return fail(os_error_text(EEXIST));
+    if (fd < 0) return failure(EEXIST);
     Descriptor file(fd);
 
-    auto give_up = [&](int error) -> Result<void> {
+    auto give_up = [&](int error) {
         file.close();
         ::unlink(temp.c_str());
-        return fail(os_error_text(error));
+        return failure(error);
     };
 
+    if (had_file && ::fchmod(file.get(), old_info.st_mode & 07777) != 0) return give_up(errno);
     if (auto written = write_all(file.get(), text); !written) {
         file.close();
         ::unlink(temp.c_str());
-        return written;
+        return Failure(ReplaceError{std::move(written.error()), Replaced::no});
     }
     // The data must be on disk before the rename makes it the store file,
     // or a power cut could leave the new name pointing at an empty file.
     if (::fsync(file.get()) != 0) return give_up(errno);
+    struct stat new_info {};
+    if (::fstat(file.get(), &new_info) != 0) return give_up(errno);
     if (const int error = file.close(); error != 0) {
         ::unlink(temp.c_str());
-        return fail(os_error_text(error));
+        return failure(error);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return fail(os_error_text(error));
+        return failure(error);
     }
+    // From here on the new content is the file: a failure is still reported,
+    // but as one that happened after the replace.
+    auto after_replace = [](int error) { return Failure(ReplaceError{os_error_text(error), Replaced::yes}); };
     // The rename itself lives in the folder; flush it so the new name survives a power cut.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) return fail(os_error_text(errno));
-    if (::fsync(dir.get()) != 0) return fail(os_error_text(errno));
-    return {};
+    if (dir.get() < 0) return after_replace(errno);
+    if (::fsync(dir.get()) != 0) return after_replace(errno);
+    return identity_of(new_info);
 }
 
 }  // namespace norvane::platform

@@ -87,43 +87,92 @@ std::wstring random_letters()
     return letters;
 }
 
-void remove_stale_temp_files(const std::filesystem::path& folder, const std::wstring& prefix)
+FileIdentity identity_of(HANDLE file)
 {
-    WIN32_FIND_DATAW found {};
-    const std::wstring pattern = (folder / (prefix + L"*" + std::wstring(k_temp_suffix))).wstring();
-    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (is_temp_name(found.cFileName, prefix)) ::DeleteFileW((folder / found.cFileName).c_str());
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(file, &info)) return {};
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                                  info.ftLastWriteTime.dwLowDateTime)};
+}
+
+bool is_missing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 }  // namespace
 
-bool path_exists(const std::filesystem::path& path)
+Result<bool> file_exists(const std::filesystem::path& path)
 {
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (is_missing(error)) return false;
+        return fail(os_error_text(error));
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link counts by its target: a dangling one is a fault, not an absence.
+        Handle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!target.valid()) return fail(last_error_text());
+    }
+    return true;
 }
 
-Result<std::string> read_text_file(const std::filesystem::path& path)
+Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (is_missing(error)) return path;
+        return fail(os_error_text(error));
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    Handle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!target.valid()) return fail(last_error_text());
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(target.get(), name.data(), static_cast<DWORD>(name.size()),
+                                                         FILE_NAME_NORMALIZED);
+        if (length == 0) return fail(last_error_text());
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(length);
+    }
+    // "\\?\C:\..." and "\\?\UNC\server\..." back to the ordinary forms.
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view local = L"\\\\?\\";
+    if (name.starts_with(unc)) return std::filesystem::path(L"\\\\" + name.substr(unc.size()));
+    if (name.starts_with(local)) return std::filesystem::path(name.substr(local.size()));
+    return std::filesystem::path(name);
+}
+
+Result<FileContent> read_text_file(const std::filesystem::path& path)
 {
     Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return fail(last_error_text());
-    std::string text;
+    FileContent content;
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
         if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(last_error_text());
         if (got == 0) break;
-        text.append(buffer, got);
+        content.text.append(buffer, got);
     }
+    const std::string& text = content.text;
     if (!text.empty() && ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
                                                static_cast<int>(text.size()), nullptr, 0) == 0) {
         return fail("stream did not contain valid UTF-8");
     }
-    return text;
+    content.identity = identity_of(file.get());
+    return content;
 }
 
 Result<void> create_folders(const std::filesystem::path& folder)
@@ -148,26 +197,61 @@ Result<void> create_folders(const std::filesystem::path& folder)
     return {};
 }
 
-Result<void> replace_file_atomically(const std::filesystem::path& path, const std::string& text)
+FileLock::~FileLock()
+{
+    if (m_handle != k_none) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+Result<FileLock> lock_file(const std::filesystem::path& path)
+{
+    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return fail(last_error_text());
+    FileLock lock(reinterpret_cast<std::intptr_t>(handle));
+    // Released by the system when the handle closes or its holder dies.
+    OVERLAPPED whole {};
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) return fail(last_error_text());
+    return lock;
+}
+
+void remove_leftover_temp_files(const FileLock&, const std::filesystem::path& path)
 {
     const auto folder = path.parent_path();
     const std::wstring prefix = L"." + path.filename().wstring() + L".";
-    remove_stale_temp_files(folder, prefix);
+    WIN32_FIND_DATAW found {};
+    const std::wstring pattern = (folder / (prefix + L"*" + std::wstring(k_temp_suffix))).wstring();
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        if (is_temp_name(found.cFileName, prefix)) ::DeleteFileW((folder / found.cFileName).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
+                                                                 const std::string& text)
+{
+    using Failure = tl::unexpected<ReplaceError>;
+    auto failure = [](DWORD error) { return Failure(ReplaceError{os_error_text(error), Replaced::no}); };
+    const auto folder = path.parent_path();
+    const std::wstring prefix = L"." + path.filename().wstring() + L".";
 
     std::filesystem::path temp;
     HANDLE created = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
         temp = folder / (prefix + random_letters() + std::wstring(k_temp_suffix));
-        created = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return fail(last_error_text());
+        created = ::CreateFileW(temp.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return failure(::GetLastError());
     }
-    if (created == INVALID_HANDLE_VALUE) return fail(os_error_text(ERROR_FILE_EXISTS));
+    if (created == INVALID_HANDLE_VALUE) return failure(ERROR_FILE_EXISTS);
     Handle file(created);
 
-    auto give_up = [&](DWORD error) -> Result<void> {
+    auto give_up = [&](DWORD error) {
         file.close();
         ::DeleteFileW(temp.c_str());
-        return fail(os_error_text(error));
+        return failure(error);
     };
     const char* data = text.data();
     std::size_t left = text.size();
@@ -180,13 +264,14 @@ Result<void> replace_file_atomically(const std::filesystem::path& path, const st
     }
     // On disk before the rename makes it the store file.
     if (!::FlushFileBuffers(file.get())) return give_up(::GetLastError());
+    const FileIdentity identity = identity_of(file.get());
     if (!file.close()) return give_up(::GetLastError());
     if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         ::DeleteFileW(temp.c_str());
-        return fail(os_error_text(error));
+        return failure(error);
     }
-    return {};
+    return identity;
 }
 
 }  // namespace norvane::platform

@@ -1,0 +1,307 @@
+// The store file as users keep it, through running bridges over real files:
+// two programs on one store, edits made outside, links, narrowed permission
+// bits, folders that cannot be looked into, and the file-size limit.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* k_file_prefix = "파일 작업 중 오류가 발생했습니다: ";
+
+// One running bridge, driven a call at a time.
+class LiveBridge {
+public:
+    // `file_size_limit`: when set, the bridge runs with that RLIMIT_FSIZE.
+    explicit LiveBridge(const fs::path& home, rlim_t file_size_limit = RLIM_INFINITY)
+    {
+        int in[2], out[2];
+        // Close-on-exec, so that a second bridge does not hold the first one's input open.
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        std::vector<char*> envp;
+        for (std::string& entry : env) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string program = NORVANE_BRIDGE_PATH;
+        char* argv[] = {program.data(), nullptr};
+
+        // Limits are inherited; ours is put back once the child has its own.
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        if (file_size_limit != RLIM_INFINITY) {
+            rlimit small = saved;
+            small.rlim_cur = file_size_limit;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const int spawned = ::posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        if (spawned != 0) throw std::runtime_error("cannot start " + program);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    LiveBridge(const LiveBridge&) = delete;
+    LiveBridge& operator=(const LiveBridge&) = delete;
+    ~LiveBridge() { finish(); }
+
+    // Sends one call and returns its reply line (event lines are skipped).
+    json call(const std::string& command, json args = json::object())
+    {
+        const int id = ++m_next_id;
+        const std::string line = json{{"id", id}, {"command", command}, {"args", std::move(args)}}.dump() + "\n";
+        if (::write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return json();
+        for (;;) {
+            std::string reply = read_line();
+            if (reply.empty()) return json();  // the bridge went away
+            json parsed = json::parse(reply);
+            if (parsed.contains("id") && parsed["id"] == id) return parsed;
+        }
+    }
+
+    // Closes its input and returns how it ended: its exit code, or -signal.
+    int finish()
+    {
+        if (m_pid <= 0) return m_status;
+        ::close(m_in);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        ::close(m_out);
+        m_pid = 0;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return m_status;
+    }
+
+private:
+    std::string read_line()
+    {
+        for (;;) {
+            if (auto end = m_buffer.find('\n'); end != std::string::npos) {
+                std::string line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                return line;
+            }
+            char chunk[4096];
+            const ssize_t got = ::read(m_out, chunk, sizeof chunk);
+            if (got <= 0) return {};
+            m_buffer.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+    pid_t m_pid = 0;
+    int m_in = -1;
+    int m_out = -1;
+    int m_status = -1;
+    int m_next_id = 0;
+    std::string m_buffer;
+};
+
+json save_args(const std::string& title)
+{
+    return {{"payload", {{"id", nullptr}, {"title", title}, {"content", title + " content"}, {"color", "sky"}}}};
+}
+
+std::vector<std::string> titles_of(const json& list)
+{
+    std::vector<std::string> titles;
+    for (const json& memo : list) titles.push_back(memo["title"]);
+    return titles;
+}
+
+std::string slurp(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void spill(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class BridgeStore : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "norvane-bridge-store-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_home = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_home); }
+
+    fs::path folder() const { return m_home / "Documents" / "Norvane"; }
+    fs::path store_path() const { return folder() / "memos.json"; }
+
+    fs::path m_home;
+};
+
+TEST_F(BridgeStore, TwoBridgesOnOneHomeKeepEachOthersChanges)
+{
+    LiveBridge first(m_home);
+    LiveBridge second(m_home);
+    ASSERT_EQ(first.call("load_memos")["ok"], json::array());
+    ASSERT_EQ(second.call("load_memos")["ok"], json::array());
+
+    ASSERT_TRUE(first.call("save_memo", save_args("one")).contains("ok"));
+    ASSERT_TRUE(second.call("save_memo", save_args("two")).contains("ok"));
+    const json third = first.call("save_memo", save_args("three"));
+    ASSERT_TRUE(third.contains("ok")) << third.dump();
+    EXPECT_EQ(titles_of(third["ok"]), (std::vector<std::string>{"one", "two", "three"}));
+
+    // A pin by the second one keeps the third memo it never saw.
+    const std::string two_id = third["ok"][1]["id"];
+    const json pinned = second.call("toggle_pin", {{"id", two_id}});
+    ASSERT_TRUE(pinned.contains("ok")) << pinned.dump();
+    EXPECT_EQ(titles_of(pinned["ok"]), (std::vector<std::string>{"two", "one", "three"}));
+    EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), (std::vector<std::string>{"two", "one", "three"}));
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(second.finish(), 0);
+}
+
+TEST_F(BridgeStore, AMemoAddedOutsideSurvivesTheNextCopy)
+{
+    LiveBridge bridge(m_home);
+    const json saved = bridge.call("save_memo", save_args("mine"));
+    ASSERT_TRUE(saved.contains("ok")) << saved.dump();
+
+    // Another writer adds a memo, keeping the file's form.
+    json file = json::parse(slurp(store_path()));
+    json outside = file[0];
+    outside["id"] = "outside";
+    outside["title"] = "theirs";
+    outside["sort_order"] = 1;
+    file.push_back(outside);
+    spill(store_path(), file.dump(2));
+
+    const json copied = bridge.call("copy_memo_to_clipboard", {{"id", saved["ok"][0]["id"]}});
+    ASSERT_TRUE(copied.contains("ok")) << copied.dump();
+    EXPECT_EQ(titles_of(copied["ok"]), (std::vector<std::string>{"mine", "theirs"}));
+    EXPECT_EQ(copied["ok"][0]["use_count"], 1);
+    EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), (std::vector<std::string>{"mine", "theirs"}));
+}
+
+TEST_F(BridgeStore, AnOutsideEditThatBreaksTheFileFailsTheNextChangeAndLeavesItAlone)
+{
+    LiveBridge bridge(m_home);
+    const json saved = bridge.call("save_memo", save_args("mine"));
+    ASSERT_TRUE(saved.contains("ok")) << saved.dump();
+    const std::string broken = slurp(store_path()) + ",";
+    spill(store_path(), broken);
+
+    const json copied = bridge.call("copy_memo_to_clipboard", {{"id", saved["ok"][0]["id"]}});
+    ASSERT_TRUE(copied.contains("error")) << copied.dump();
+    EXPECT_TRUE(copied["error"].get<std::string>().starts_with("메모 데이터 직렬화 중 오류가 발생했습니다: "))
+        << copied.dump();
+    EXPECT_EQ(slurp(store_path()), broken);
+    EXPECT_TRUE(bridge.call("save_memo", save_args("another")).contains("error"));
+    EXPECT_EQ(slurp(store_path()), broken);
+}
+
+TEST_F(BridgeStore, ALinkedStoreStaysALinkWithTheNewContentInItsTarget)
+{
+    const fs::path synced = m_home / "Sync" / "memos.json";
+    spill(synced, "[]");
+    fs::create_directories(folder());
+    fs::create_symlink("../../Sync/memos.json", store_path());
+
+    LiveBridge bridge(m_home);
+    const json saved = bridge.call("save_memo", save_args("linked"));
+    ASSERT_TRUE(saved.contains("ok")) << saved.dump();
+    ASSERT_TRUE(fs::is_symlink(store_path()));
+    EXPECT_EQ(fs::read_symlink(store_path()), "../../Sync/memos.json");
+    EXPECT_EQ(titles_of(json::parse(slurp(synced))), std::vector<std::string>{"linked"});
+    // The replacement was made beside the target; nothing is left over there.
+    for (const auto& entry : fs::directory_iterator(synced.parent_path())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+TEST_F(BridgeStore, WhatCannotBeLookedAtFailsInsteadOfLoadingEmpty)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(const fs::path& home);
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"dangling link",
+         [](const fs::path& home) {
+             fs::create_directories(home / "Documents" / "Norvane");
+             fs::create_symlink(home / "gone" / "memos.json", home / "Documents" / "Norvane" / "memos.json");
+         },
+         std::string(k_file_prefix) + "No such file or directory (os error 2)"},
+        {"a file where the store folder must be",
+         [](const fs::path& home) { spill(home / "Documents" / "Norvane", "not a folder"); },
+         std::string(k_file_prefix) + "Not a directory (os error 20)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_home / "Documents");
+        c.arrange(m_home);
+        // Memos in the older place must not be taken for the store either.
+        spill(m_home / ".config" / "com.tesselink.norvane" / "memos.json", "[]");
+        LiveBridge bridge(m_home);
+        EXPECT_EQ(bridge.call("load_memos"), (json{{"id", 1}, {"error", c.want}}));
+        EXPECT_EQ(bridge.call("save_memo", save_args("x")), (json{{"id", 2}, {"error", c.want}}));
+        EXPECT_EQ(bridge.finish(), 0);
+    }
+    EXPECT_EQ(slurp(m_home / "Documents" / "Norvane"), "not a folder");
+}
+
+TEST_F(BridgeStore, NarrowedPermissionBitsSurviveASave)
+{
+    spill(store_path(), "[]");
+    fs::permissions(store_path(), fs::perms::owner_read | fs::perms::owner_write);
+    LiveBridge bridge(m_home);
+    ASSERT_TRUE(bridge.call("save_memo", save_args("private")).contains("ok"));
+    struct stat info {};
+    ASSERT_EQ(::stat(store_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), std::vector<std::string>{"private"});
+}
+
+TEST_F(BridgeStore, TheFileSizeLimitFailsTheSaveAndKeepsTheOldFileWhole)
+{
+    {
+        LiveBridge bridge(m_home);
+        ASSERT_TRUE(bridge.call("save_memo", save_args("small")).contains("ok"));
+    }
+    const std::string before = slurp(store_path());
+    LiveBridge limited(m_home, before.size() + 64);
+    const json big = limited.call("save_memo", save_args(std::string(4096, 'x')));
+    EXPECT_EQ(big, (json{{"id", 1}, {"error", std::string(k_file_prefix) + "File too large (os error 27)"}}));
+    EXPECT_EQ(slurp(store_path()), before);
+    // Still there, and still working within the limit.
+    const json loaded = limited.call("load_memos");
+    EXPECT_EQ(titles_of(loaded["ok"]), std::vector<std::string>{"small"});
+    EXPECT_EQ(limited.finish(), 0);
+}
+
+}  // namespace
