@@ -34,7 +34,8 @@ protected:
     fs::path roaming() const { return m_root.path() / "Roaming"; }
     fs::path store_file() const { return documents() / "Norvane" / "memos.json"; }
     fs::path legacy_file() const { return roaming() / "com.tesselink.norvane" / "memos.json"; }
-    StoreLocation location() const { return StoreLocation{m_folders}; }
+    StoreLocation location() const { return StoreLocation{m_folders, k_app_identifier, [this] { return m_today; }}; }
+    fs::path backups() const { return documents() / "Norvane" / "backups"; }
 
     std::vector<fs::path> files_under_root() const
     {
@@ -54,6 +55,7 @@ protected:
 
     TempDir m_root;
     platform::FixedFolders m_folders{documents(), roaming()};
+    std::string m_today = "2026-03-01";
 };
 
 // Two memos in the older store's text: one with a blank title and an unknown
@@ -456,6 +458,60 @@ TEST_F(StoreTest, PublishReplacesTheStateWithoutWriting)
     EXPECT_EQ(publish_memos(state, list), list);
     EXPECT_EQ(copy_state(state), list);
     EXPECT_FALSE(fs::exists(store_file()));
+}
+
+TEST_F(StoreTest, TheDaysFirstWriteBacksUpTheFileAsItWas)
+{
+    MemoState state;
+    ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
+    EXPECT_FALSE(fs::exists(backups())) << "nothing to back up before the first file";
+    const std::string first = read_file(store_file());
+
+    ASSERT_TRUE(commit(state, {sample("a", "A"), sample("b", "B")}).has_value());
+    EXPECT_EQ(read_file(backups() / "memos-2026-03-01.json"), first);
+    const std::string second = read_file(store_file());
+    ASSERT_TRUE(commit(state, {sample("c", "C")}).has_value());
+    EXPECT_EQ(read_file(backups() / "memos-2026-03-01.json"), first) << "one backup a day, of the day's first version";
+
+    m_today = "2026-03-02";
+    const std::string third = read_file(store_file());
+    ASSERT_TRUE(commit(state, {}).has_value());
+    EXPECT_EQ(read_file(backups() / "memos-2026-03-02.json"), third);
+    EXPECT_NE(second, third);
+}
+
+TEST_F(StoreTest, FourteenBackupsAreKeptAndNothingElseInTheirFolderIsTouched)
+{
+    MemoState state;
+    ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
+    for (int day = 1; day <= 14; ++day) {
+        const std::string name = "memos-2026-02-" + std::string(day < 10 ? "0" : "") + std::to_string(day) + ".json";
+        write_file(backups() / name, name);
+    }
+    const std::vector<std::string> others = {"notes.txt", "memos-old.json", "memos-2026-2-1.json"};
+    for (const auto& name : others) write_file(backups() / name, "mine");
+
+    ASSERT_TRUE(commit(state, {sample("b", "B")}).has_value());
+    EXPECT_FALSE(fs::exists(backups() / "memos-2026-02-01.json")) << "the 15th newest goes";
+    EXPECT_EQ(read_file(backups() / "memos-2026-02-02.json"), "memos-2026-02-02.json");
+    EXPECT_TRUE(fs::exists(backups() / "memos-2026-03-01.json"));
+    for (const auto& name : others) EXPECT_EQ(read_file(backups() / name), "mine") << name;
+    std::size_t dated = 0;
+    for (const auto& entry : fs::directory_iterator(backups())) {
+        dated += entry.path().filename().string().size() == std::string("memos-2026-02-02.json").size() ? 1 : 0;
+    }
+    EXPECT_EQ(dated, 14u);
+}
+
+TEST_F(StoreTest, AFailedBackupDoesNotStopTheWrite)
+{
+    MemoState state;
+    ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
+    write_file(backups(), "a file where the backup folder must be");
+    auto committed = commit(state, {sample("b", "B")});
+    ASSERT_TRUE(committed.has_value()) << committed.error();
+    EXPECT_EQ(read_file(store_file()), to_file_text(*committed));
+    EXPECT_EQ(read_file(backups()), "a file where the backup folder must be");
 }
 
 }  // namespace
