@@ -141,6 +141,18 @@ Result<SaveMemoPayload> read_payload_argument(std::string_view command, const js
     return payload;
 }
 
+Result<std::string> read_json_array_argument(std::string_view command, const json& args, std::string_view key)
+{
+    Result<const json*> value = find_argument(command, args, key);
+    if (!value) {
+        return fail(std::move(value.error()));
+    }
+    if (!(*value)->is_array()) {
+        return argument_error(command, key, invalid_type(**value, "a sequence"));
+    }
+    return (*value)->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 Result<MoveDirection> read_direction_argument(std::string_view command, const json& args, std::string_view key)
 {
     Result<const json*> value = find_argument(command, args, key);

@@ -33,6 +33,9 @@ Result<std::vector<std::string>> read_string_list_argument(std::string_view comm
                                                            std::string_view key);
 Result<SaveMemoPayload> read_payload_argument(std::string_view command, const nlohmann::json& args,
                                               std::string_view key);
+// The JSON text of an array argument, its elements unchecked.
+Result<std::string> read_json_array_argument(std::string_view command, const nlohmann::json& args,
+                                             std::string_view key);
 Result<MoveDirection> read_direction_argument(std::string_view command, const nlohmann::json& args,
                                               std::string_view key);
 

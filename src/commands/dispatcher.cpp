@@ -83,6 +83,11 @@ bool dispatch(AppHandle& app, MemoState& state, std::string_view command, const 
         if (take(read_string_list_argument(command, args, "ids"), ids, reply)) {
             send(reply, delete_memos(app, state, ids));
         }
+    } else if (command == "restore_memos") {
+        std::string records;
+        if (take(read_json_array_argument(command, args, "memos"), records, reply)) {
+            send(reply, restore_memos(app, state, records));
+        }
     } else if (command == "reorder_memos") {
         std::vector<std::string> order_ids;
         if (take(read_string_list_argument(command, args, "orderIds"), order_ids, reply)) {

@@ -21,11 +21,11 @@ public:
 };
 
 inline constexpr std::string_view k_command_names[] = {
-    "load_memos",   "save_memo",       "copy_memo_to_clipboard", "toggle_pin",
-    "delete_memos", "reorder_memos",   "bulk_move_memos",        "manual_check_update",
+    "load_memos",      "save_memo",       "copy_memo_to_clipboard", "toggle_pin",         "delete_memos",
+    "restore_memos",   "reorder_memos",   "bulk_move_memos",        "manual_check_update",
 };
 
-// Matches `command` byte for byte against the eight command names. A match is
+// Matches `command` byte for byte against the command names. A match is
 // always answered through `responder` (memo commands before returning,
 // manual_check_update later from the worker pool) and returns true; no match
 // returns false without replying, and the host answers with its own text.

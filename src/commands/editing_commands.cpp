@@ -9,6 +9,7 @@
 
 #include "commands/new_id.h"
 #include "store/memo_error.h"
+#include "store/memo_json.h"
 
 namespace norvane {
 
@@ -136,6 +137,67 @@ Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vecto
     return change_memos(app.store_location(), state, [&ids](MemoList& memos) -> Result<void> {
         const std::unordered_set<std::string_view> doomed(ids.begin(), ids.end());
         memos.erase_if([&doomed](const Memo& memo) { return doomed.contains(memo.id); });
+        return {};
+    });
+}
+
+Result<MemoList> restore_memos(AppHandle& app, MemoState& state, std::string_view records_json)
+{
+    // The same reader as the store file's, so a record that would not survive
+    // a reload is refused here, before anything is looked at.
+    Result<MemoList> parsed = parse_memo_list(records_json);
+    if (!parsed) {
+        return fail(memo_error_message(Kind::InvalidRestore, std::move(parsed.error())));
+    }
+    // Each group's records in ascending sort_order, so that every earlier
+    // record already stands where it belongs when a later one counts places.
+    std::vector<Memo> records(parsed->begin(), parsed->end());
+    for (Memo& record : records) {
+        if (trim_white_space(record.title).empty()) {
+            record.title = fallback_title(record.content);
+        }
+        record.color = normalize_color(record.color);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Memo& a, const Memo& b) { return a.sort_order < b.sort_order; });
+
+    return change_memos(app.store_location(), state, [&records](MemoList& memos) -> Result<void> {
+        std::unordered_set<std::string_view> ids;
+        for (const Memo& memo : memos) {
+            ids.insert(memo.id);
+        }
+        for (const Memo& record : records) {
+            if (!ids.insert(record.id).second) {
+                return fail(memo_error_message(Kind::MemoAlreadyExists));
+            }
+        }
+        // Places in each group ([0] pinned, [1] unpinned) as indices into the
+        // list; the records go to its end and are moved to theirs.
+        std::vector<std::size_t> groups[2];
+        for (std::size_t i = 0; i < memos.size(); ++i) {
+            groups[memos[i].pinned ? 0 : 1].push_back(i);
+        }
+        for (const Memo& record : records) {
+            std::vector<std::size_t>& group = groups[record.pinned ? 0 : 1];
+            const auto place = static_cast<std::ptrdiff_t>(
+                std::clamp<std::int64_t>(record.sort_order, 0, static_cast<std::int64_t>(group.size())));
+            group.insert(group.begin() + place, memos.size());
+            memos.push_back(record);
+        }
+        std::vector<std::size_t> positions = std::move(groups[0]);
+        positions.insert(positions.end(), groups[1].begin(), groups[1].end());
+        memos.rearrange(positions);
+        // Numbered by place, so that the canonical order keeps them there.
+        std::int64_t place = 0;
+        for (std::size_t i = 0; i < memos.size(); ++i) {
+            if (i > 0 && memos[i - 1].pinned && !memos[i].pinned) {
+                place = 0;
+            }
+            if (memos[i].sort_order != place) {
+                memos.edit(i).sort_order = place;
+            }
+            ++place;
+        }
         return {};
     });
 }

@@ -35,4 +35,10 @@ Result<MemoList> toggle_pin(AppHandle& app, MemoState& state, const std::string&
 // list fails before the state or the store is touched.
 Result<MemoList> delete_memos(AppHandle& app, MemoState& state, const std::vector<std::string>& ids);
 
+// Puts deleted memos back, each record (in the reply form, checked by the
+// store file's reading rules) with all its fields as they were, at the place
+// its sort_order gives in its group; the memos from there on move one place
+// down. Fails, writing nothing, on a malformed record or an id already on the board.
+Result<MemoList> restore_memos(AppHandle& app, MemoState& state, std::string_view records_json);
+
 }  // namespace norvane

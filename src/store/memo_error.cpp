@@ -27,6 +27,10 @@ std::string MemoError::message() const
         return "메모 데이터 직렬화 중 오류가 발생했습니다: " + detail;
     case Kind::ClipboardOperation:
         return "클립보드 작업 중 오류가 발생했습니다: " + detail;
+    case Kind::InvalidRestore:
+        return "되돌릴 메모 데이터가 올바르지 않습니다: " + detail;
+    case Kind::MemoAlreadyExists:
+        return "이미 보드에 있는 메모는 되돌릴 수 없습니다.";
     }
     return {};
 }

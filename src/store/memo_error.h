@@ -17,10 +17,12 @@ struct MemoError {
         FileOperation,     // carries the system's error text
         Serialization,     // carries the JSON reader's or writer's text
         ClipboardOperation,  // carries the clipboard facility's text
+        InvalidRestore,    // carries the reader's text about the records to put back
+        MemoAlreadyExists,
     };
 
     Kind kind;
-    std::string detail;  // only for the three kinds that carry a text
+    std::string detail;  // only for the kinds that carry a text
 
     // The Korean message: the fixed text, or the fixed prefix followed by `detail`.
     std::string message() const;

@@ -30,6 +30,9 @@ TEST(MemoError, EachKindHasItsMessage)
          "메모 데이터 직렬화 중 오류가 발생했습니다: EOF while parsing a value at line 1 column 0"},
         {Kind::ClipboardOperation, "no display", "클립보드 작업 중 오류가 발생했습니다: no display"},
         {Kind::FileOperation, "", "파일 작업 중 오류가 발생했습니다: "},
+        {Kind::InvalidRestore, "missing field `content` at line 1 column 9",
+         "되돌릴 메모 데이터가 올바르지 않습니다: missing field `content` at line 1 column 9"},
+        {Kind::MemoAlreadyExists, "", "이미 보드에 있는 메모는 되돌릴 수 없습니다."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);

@@ -304,4 +304,27 @@ TEST_F(BridgeStore, TheFileSizeLimitFailsTheSaveAndKeepsTheOldFileWhole)
     EXPECT_EQ(limited.finish(), 0);
 }
 
+TEST_F(BridgeStore, DeletedMemosArePutBackByRestore)
+{
+    LiveBridge bridge(m_home);
+    json board;
+    for (const char* title : {"one", "two", "three", "four"}) board = bridge.call("save_memo", save_args(title))["ok"];
+    board = bridge.call("toggle_pin", {{"id", board[3]["id"]}})["ok"];
+    board = bridge.call("copy_memo_to_clipboard", {{"id", board[2]["id"]}})["ok"];
+    ASSERT_EQ(titles_of(board), (std::vector<std::string>{"four", "one", "two", "three"}));
+    const std::string file_before = slurp(store_path());
+
+    const json gone = {board[0], board[2]};
+    const json deleted = bridge.call("delete_memos", {{"ids", {board[0]["id"], board[2]["id"]}}});
+    ASSERT_EQ(titles_of(deleted["ok"]), (std::vector<std::string>{"one", "three"}));
+    const json restored = bridge.call("restore_memos", {{"memos", gone}});
+    ASSERT_TRUE(restored.contains("ok")) << restored.dump();
+    EXPECT_EQ(restored["ok"], board);
+    EXPECT_EQ(slurp(store_path()), file_before);
+
+    const json again = bridge.call("restore_memos", {{"memos", {board[1]}}});
+    EXPECT_EQ(again["error"], "이미 보드에 있는 메모는 되돌릴 수 없습니다.");
+    EXPECT_EQ(slurp(store_path()), file_before);
+}
+
 }  // namespace
