@@ -1,5 +1,6 @@
 #include "shell/bridge/bridge_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -225,8 +226,43 @@ struct Call {
     json args;
 };
 
+// Deep enough for any real call; a deeper line is refused before it is parsed,
+// since writing back or taking apart a value nested without end would
+// overflow the stack.
+constexpr std::size_t k_max_nesting = 512;
+
+// The deepest nesting of arrays and objects in `line`, counted outside strings.
+std::size_t nesting_depth(std::string_view line)
+{
+    std::size_t depth = 0;
+    std::size_t deepest = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : line) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 Result<Call> read_call(const std::string& line, json& id)
 {
+    if (nesting_depth(line) > k_max_nesting) {
+        return fail("invalid request line: nested deeper than " + std::to_string(k_max_nesting) + " levels");
+    }
     json request;
     try {
         request = json::parse(line);

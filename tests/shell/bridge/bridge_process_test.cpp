@@ -297,4 +297,21 @@ TEST_F(BridgeProcess, MalformedStoreIsReportedAndLeftAlone)
     EXPECT_EQ(slurp(store_path()), "");
 }
 
+TEST_F(BridgeProcess, AnyLineIsAnsweredAndTheHostGoesOn)
+{
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string input = R"({"id": )" + nested(50'000) + R"(, "command": "load_memos"})" "\n"
+                              R"({"id": 2, "command": "load_memos", "args": {"x": )" + nested(50'000) + "}}\n"
+                              R"({"id": "[[[\"", "command": "load_memos"})" "\n"
+                              R"({"id": )" + nested(500) + R"(, "command": "load_memos"})" "\n";
+    BridgeRun run = run_bridge(m_home, input);
+    ASSERT_EQ(run.exit_code, 0) << run.errors;
+    ASSERT_EQ(run.lines.size(), 4u);
+    const json too_deep = {{"id", nullptr}, {"error", "invalid request line: nested deeper than 512 levels"}};
+    EXPECT_EQ(json::parse(run.lines[0]), too_deep);
+    EXPECT_EQ(json::parse(run.lines[1]), too_deep);
+    EXPECT_EQ(json::parse(run.lines[2]), (json{{"id", "[[[\""}, {"ok", json::array()}}));
+    EXPECT_EQ(run.lines[3], R"({"id":)" + nested(500) + R"(,"ok":[]})");
+}
+
 }  // namespace
