@@ -14,5 +14,7 @@ if [[ ! -x $binary ]] || ! grep -q "automation-started" "$binary" 2>/dev/null; t
   exit 1
 fi
 
-NORVANE_BIN=$binary exec xvfb-run -a -s "-screen 0 1600x1200x24" \
+# A session bus of the suite's own: the window keeps one program at a time
+# through it, and no other session's Norvane is in the way.
+NORVANE_BIN=$binary NO_AT_BRIDGE=1 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" \
   node --test --test-reporter=tap tests/shell/desktop/

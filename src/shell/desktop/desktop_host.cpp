@@ -26,6 +26,11 @@ void run_desktop_host(Toolkit& toolkit)
     if (Result<void> started = toolkit.start(); !started) {
         fail_start(started.error());
     }
+    // One program at a time: a second start only shows the first one's window.
+    if (toolkit.hand_over_to_running_instance()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 
     // Clipboard, dialogs (part of the handle) and the updater.
     DesktopApp app{toolkit, platform::make_system_folders(), toolkit.make_clipboard(),

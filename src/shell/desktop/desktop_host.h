@@ -9,7 +9,8 @@ namespace norvane::desktop {
 // Ends the program for a failed start: one line on standard error and exit code 101.
 [[noreturn]] void fail_start(std::string_view reason);
 
-// The desktop program on `toolkit`, in its start-up order: the toolkit, the
+// The desktop program on `toolkit`, in its start-up order: the toolkit (a
+// second start hands over to the running program and ends with 0), the
 // application handle (clipboard, dialogs, updater), the memo state and the
 // command handler, the main window, then the set-up step that starts the
 // automatic update check, then the event loop. When the window is closed the

@@ -85,7 +85,7 @@ void handle_window_call(WindowControl& window, std::string_view message, std::sh
             responder->reject(json_text(size.error()));
             return;
         }
-        window.set_inner_size(*size);
+        window.set_inner_size(fit_within(*size, window.work_area()));
         responder->resolve("null");
     } else {
         responder->reject(json_text("알 수 없는 창 작업입니다: " + operation));

@@ -48,6 +48,9 @@ public:
     virtual ~WindowControl() = default;
     virtual PhysicalSize inner_size() const = 0;
     virtual void set_inner_size(PhysicalSize size) = 0;
+    // The largest inner size that fits the work area of the screen the window
+    // is on (the screen without panels and the window's own frame).
+    virtual PhysicalSize work_area() const = 0;
 };
 
 // One call on the command channel: `message` is the JSON text the page posted,
@@ -58,7 +61,9 @@ void handle_command_call(const CommandHandler& handler, std::string_view message
                          std::shared_ptr<Responder> responder);
 
 // One call on the window channel: `{"operation": "innerSize"}` or
-// `{"operation": "setInnerSize", "width": w, "height": h}`; anything else is rejected.
+// `{"operation": "setInnerSize", "width": w, "height": h}`, made to fit the
+// screen's work area (a size kept from a larger screen would otherwise open a
+// window far beyond this one); anything else is rejected.
 void handle_window_call(WindowControl& window, std::string_view message, std::shared_ptr<Responder> responder);
 
 }  // namespace norvane::desktop

@@ -29,6 +29,12 @@ public:
     // for the start-up failure line.
     virtual Result<void> start() = 0;
 
+    // After start: when this user's Norvane already runs, asks it to bring its
+    // window to the front and returns true, and this program then ends with
+    // exit code 0 without touching the store. False on toolkits that keep no
+    // single instance.
+    virtual bool hand_over_to_running_instance() { return false; }
+
     virtual std::unique_ptr<platform::Clipboard> make_clipboard() = 0;
 
     // True on the thread that runs the event loop.

@@ -18,6 +18,12 @@ Result<PhysicalSize> requested_inner_size(const nlohmann::json& width, const nlo
                         static_cast<int>(std::lround(height.get<double>()))};
 }
 
+PhysicalSize fit_within(PhysicalSize wanted, PhysicalSize area)
+{
+    return PhysicalSize{std::clamp(wanted.width, 1, std::max(1, area.width)),
+                        std::clamp(wanted.height, 1, std::max(1, area.height))};
+}
+
 int to_logical(int physical, double scale)
 {
     return std::max(1, static_cast<int>(std::lround(physical / scale)));

@@ -27,6 +27,10 @@ struct PhysicalSize {
 // k_largest_side (fractions rounded); anything else is refused with a text.
 Result<PhysicalSize> requested_inner_size(const nlohmann::json& width, const nlohmann::json& height);
 
+// `wanted` made to fit inside `area` (the screen's work area the window is on),
+// side by side; a side that fits is kept.
+PhysicalSize fit_within(PhysicalSize wanted, PhysicalSize area);
+
 // One side converted between physical and logical pixels at `scale` (physical
 // pixels per logical pixel, at least 1 on every toolkit); never below 1 pixel.
 int to_logical(int physical, double scale);

@@ -106,9 +106,11 @@ TEST(CommandCall, PendingCallsAreAnsweredWhenTheCommandAnswers)
 class FakeWindow final : public WindowControl {
 public:
     PhysicalSize size{1200, 860};
+    PhysicalSize area{32767, 32767};
     std::vector<PhysicalSize> requested;
     PhysicalSize inner_size() const override { return size; }
     void set_inner_size(PhysicalSize wanted) override { requested.push_back(wanted); }
+    PhysicalSize work_area() const override { return area; }
 };
 
 TEST(WindowCall, ReadsAndSetsTheInnerSizeInPhysicalPixels)
@@ -154,6 +156,36 @@ TEST(WindowCall, ReadsAndSetsTheInnerSizeInPhysicalPixels)
         } else {
             EXPECT_TRUE(window.requested.empty());
         }
+    }
+}
+
+TEST(WindowCall, AKeptSizeNeverExceedsTheScreensWorkArea)
+{
+    struct Case {
+        const char* name;
+        PhysicalSize wanted;
+        PhysicalSize want;
+    };
+    const Case cases[] = {
+        {"fits", {800, 600}, {800, 600}},
+        {"far too large", {20000, 20000}, {1600, 870}},
+        {"too wide only", {1700, 600}, {1600, 600}},
+        {"too tall only", {800, 900}, {800, 870}},
+        {"exactly the area", {1600, 870}, {1600, 870}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window;
+        window.area = {1600, 870};
+        Answers answers;
+        handle_window_call(window,
+                           R"({"operation":"setInnerSize","width":)" + std::to_string(c.wanted.width) +
+                               R"(,"height":)" + std::to_string(c.wanted.height) + "}",
+                           answers.responder());
+        ASSERT_EQ(answers.received.size(), 1u);
+        EXPECT_EQ(answers.received[0].text, "null");
+        ASSERT_EQ(window.requested.size(), 1u);
+        EXPECT_EQ(window.requested[0], c.want);
     }
 }
 

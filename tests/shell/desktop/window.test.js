@@ -163,6 +163,30 @@ describe('view preferences across a restart', () => {
     }
   });
 
+  test('a kept size larger than the screen opens within the screen', async () => {
+    const home = await makeHome(storeText(threeMemos));
+    try {
+      const first = await openBoard(home);
+      try {
+        await first.run("localStorage.setItem('norvane.window-size', '{\"width\":20000,\"height\":20000}'); return true;");
+      } finally {
+        await first.close();
+      }
+      const second = await openBoard(home);
+      try {
+        // The screen is 1600 × 1200 and has no panels or window frames under Xvfb.
+        assert.deepEqual(await waitFor(async () => {
+          const size = await second.innerSize();
+          return size[0] !== 1200 ? size : undefined;
+        }, 'the restored size'), [1600, 1200]);
+      } finally {
+        await second.close();
+      }
+    } finally {
+      await removeHome(home);
+    }
+  });
+
   test('the font size chosen with Ctrl+= and Ctrl+- survives a restart', async () => {
     const home = await makeHome(storeText(threeMemos));
     const fontShown = (session) =>

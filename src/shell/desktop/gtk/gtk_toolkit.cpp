@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <keybinder.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -147,6 +149,42 @@ Result<void> GtkToolkit::start()
     return {};
 }
 
+bool GtkToolkit::hand_over_to_running_instance()
+{
+    // GTK's single-instance service: the first program owns the application
+    // id on the session bus, and a later start becomes its remote. Windows
+    // driven by automation in tests each stand alone.
+    m_application = gtk_application_new(std::string{k_app_identifier}.c_str(),
+                                        m_automation ? G_APPLICATION_NON_UNIQUE : G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(m_application, "activate", G_CALLBACK(on_activate), this);
+    GError* error = nullptr;
+    if (!g_application_register(G_APPLICATION(m_application), nullptr, &error)) {
+        // Without a session bus there is no one to ask; this program runs on its own.
+        std::fprintf(stderr, "norvane: cannot tell whether Norvane already runs: %s\n",
+                     error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+        return false;
+    }
+    if (!g_application_get_is_remote(G_APPLICATION(m_application))) {
+        return false;
+    }
+    // The running program's "activate" brings its window to the front; the
+    // call waits until the message has been sent.
+    g_application_activate(G_APPLICATION(m_application));
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(m_application))) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    return true;
+}
+
+void GtkToolkit::on_activate(GApplication*, gpointer data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    if (self->m_window != nullptr) {
+        gtk_window_present(self->m_window);
+    }
+}
+
 std::unique_ptr<platform::Clipboard> GtkToolkit::make_clipboard()
 {
     return std::make_unique<platform::GtkTextClipboard>();
@@ -265,6 +303,33 @@ void GtkToolkit::set_inner_size(PhysicalSize size)
 {
     double scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_view));
     gtk_window_resize(m_window, to_logical(size.width, scale), to_logical(size.height, scale));
+}
+
+PhysicalSize GtkToolkit::work_area() const
+{
+    GtkWidget* window = GTK_WIDGET(m_window);
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* surface = gtk_widget_get_window(window);
+    GdkMonitor* monitor = surface != nullptr ? gdk_display_get_monitor_at_window(display, surface) : nullptr;
+    if (monitor == nullptr) monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return {k_largest_side, k_largest_side};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    // The frame (title bar, borders) has to fit on the screen too.
+    int frame_width = 0;
+    int frame_height = 0;
+    if (surface != nullptr) {
+        GdkRectangle outer{};
+        gdk_window_get_frame_extents(surface, &outer);
+        GtkAllocation inner{};
+        gtk_widget_get_allocation(GTK_WIDGET(m_view), &inner);
+        frame_width = std::max(0, outer.width - inner.width);
+        frame_height = std::max(0, outer.height - inner.height);
+    }
+    const double scale = gtk_widget_get_scale_factor(window);
+    return {to_physical(std::max(1, area.width - frame_width), scale),
+            to_physical(std::max(1, area.height - frame_height), scale)};
 }
 
 gboolean GtkToolkit::on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

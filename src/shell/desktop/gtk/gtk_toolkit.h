@@ -18,6 +18,7 @@ public:
     explicit GtkToolkit(bool automation) : m_automation(automation) {}
 
     Result<void> start() override;
+    bool hand_over_to_running_instance() override;
     std::unique_ptr<platform::Clipboard> make_clipboard() override;
     bool on_ui_thread() const override;
     Result<bool> run_dialog(const platform::DialogRequest& request) override;
@@ -28,6 +29,7 @@ public:
 private:
     PhysicalSize inner_size() const override;
     void set_inner_size(PhysicalSize size) override;
+    PhysicalSize work_area() const override;
 
     static gboolean on_command(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                gpointer self);
@@ -39,7 +41,10 @@ private:
     static void on_summon(const char* keystring, void* self);
     static constexpr const char* k_summon_keys = "<Ctrl><Alt>M";
 
+    static void on_activate(GApplication*, gpointer self);
+
     bool m_automation;
+    GtkApplication* m_application = nullptr;
     CommandHandler m_handler;
     WebKitWebContext* m_context = nullptr;
     WebKitWebView* m_view = nullptr;

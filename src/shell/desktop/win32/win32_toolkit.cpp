@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -378,6 +379,19 @@ void Win32Toolkit::set_inner_size(PhysicalSize size)
     // The process is per-monitor DPI aware: window sizes are physical pixels.
     SIZE outer = outer_size(m_window, size);
     ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+PhysicalSize Win32Toolkit::work_area() const
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!::GetMonitorInfoW(::MonitorFromWindow(m_window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return {k_largest_side, k_largest_side};
+    }
+    // The frame (title bar, borders) has to fit on the screen too.
+    const SIZE frame = outer_size(m_window, PhysicalSize{0, 0});
+    return {std::max(1, static_cast<int>(monitor.rcWork.right - monitor.rcWork.left - frame.cx)),
+            std::max(1, static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top - frame.cy))};
 }
 
 LRESULT CALLBACK Win32Toolkit::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)

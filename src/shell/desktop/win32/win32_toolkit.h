@@ -67,6 +67,7 @@ public:
 private:
     PhysicalSize inner_size() const override;
     void set_inner_size(PhysicalSize size) override;
+    PhysicalSize work_area() const override;
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
