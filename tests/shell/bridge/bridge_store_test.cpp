@@ -30,8 +30,9 @@ constexpr const char* k_file_prefix = "파일 작업 중 오류가 발생했습�
 // One running bridge, driven a call at a time.
 class LiveBridge {
 public:
-    // `file_size_limit`: when set, the bridge runs with that RLIMIT_FSIZE.
-    explicit LiveBridge(const fs::path& home, rlim_t file_size_limit = RLIM_INFINITY)
+    // `file_size_limit`: when set, the bridge runs with that RLIMIT_FSIZE;
+    // `preload`: a library preloaded into it.
+    explicit LiveBridge(const fs::path& home, rlim_t file_size_limit = RLIM_INFINITY, std::string preload = {})
     {
         int in[2], out[2];
         // Close-on-exec, so that a second bridge does not hold the first one's input open.
@@ -42,6 +43,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
         std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        if (!preload.empty()) env.push_back("LD_PRELOAD=" + preload);
         std::vector<char*> envp;
         for (std::string& entry : env) envp.push_back(entry.data());
         envp.push_back(nullptr);
@@ -325,6 +327,19 @@ TEST_F(BridgeStore, DeletedMemosArePutBackByRestore)
     const json again = bridge.call("restore_memos", {{"memos", {board[1]}}});
     EXPECT_EQ(again["error"], "이미 보드에 있는 메모는 되돌릴 수 없습니다.");
     EXPECT_EQ(slurp(store_path()), file_before);
+}
+
+TEST_F(BridgeStore, AFailedFolderSyncAfterTheRenameIsReportedAndTheStateHoldsTheFile)
+{
+    LiveBridge bridge(m_home, RLIM_INFINITY, NORVANE_FAIL_DIR_FSYNC);
+    const std::string failed = std::string(k_file_prefix) + "Input/output error (os error 5)";
+    EXPECT_EQ(bridge.call("save_memo", save_args("first")), (json{{"id", 1}, {"error", failed}}));
+    // The rename happened: the file holds the memo, and so does the state.
+    EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), std::vector<std::string>{"first"});
+    EXPECT_EQ(bridge.call("save_memo", save_args("second")), (json{{"id", 2}, {"error", failed}}));
+    EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), (std::vector<std::string>{"first", "second"}));
+    const json loaded = bridge.call("load_memos");
+    EXPECT_EQ(titles_of(loaded["ok"]), (std::vector<std::string>{"first", "second"}));
 }
 
 }  // namespace
