@@ -248,7 +248,9 @@ describe('a store file that cannot be read', () => {
           await session.close();
         }
         assert.equal(await readFile(storeFile(home), 'utf8'), text);
-        assert.deepEqual(await readdir(path.dirname(storeFile(home))), ['memos.json']);
+        // Only the store file, and the empty lock file writers take turns on.
+        const left = (await readdir(path.dirname(storeFile(home)))).filter((name) => name !== '.memos.json.lock');
+        assert.deepEqual(left, ['memos.json']);
       } finally {
         await removeHome(home);
       }
