@@ -313,6 +313,18 @@ let fontSize = FONT_SIZE_DEFAULT;
 const selectedIds = new Set();
 let selectionMode = false;
 let undoOrder = null;
+// The last deletion, to be taken back: the records as the board had them and
+// the status text that announced it (the "되돌리기" button stands beside it).
+// A move start drops it, and a deletion drops the move's snapshot, so Ctrl+Z
+// always takes back the later of the two.
+let undoDeletion = null;
+// Where the last pointer press in the editor began, so that the backdrop closes
+// the editor only on a click that both starts and ends on it.
+let pressStartedOn = null;
+
+function notePress(event) {
+  pressStartedOn = event.target;
+}
 const longPressTimers = new Map();
 let longPressCardId = null;
 // The card marked from the keyboard (arrow keys, Home, End), by memo id.
@@ -467,6 +479,7 @@ function buildParts() {
     status,
     count: status.lastElementChild,
     flash: null,
+    undoButton: null,
     board: boardView,
     grid: boardView.firstElementChild,
     search: bottomBar.querySelector('#memo-search'),
@@ -491,6 +504,10 @@ function buildParts() {
     searchComposing = false;
     searchText = event.currentTarget.value;
     render();
+  });
+
+  parts.status.addEventListener('click', (event) => {
+    if (eventElement(event)?.closest('[data-action="undo-deletion"]')) undoLast();
   });
 
   // The bottom bar's controls are redrawn as the selection changes; their clicks
@@ -546,6 +563,18 @@ function updateStatus(count) {
   } else if (parts.flash) {
     parts.flash.remove();
     parts.flash = null;
+  }
+  // The deletion's message carries the way back beside it.
+  const undoable = Boolean(undoDeletion && flashMessage === undoDeletion.message);
+  if (undoable && !parts.undoButton) {
+    parts.undoButton = document.createElement('button');
+    parts.undoButton.className = 'ghost-button compact';
+    parts.undoButton.dataset.action = 'undo-deletion';
+    parts.undoButton.textContent = '되돌리기';
+    parts.flash.after(parts.undoButton);
+  } else if (!undoable && parts.undoButton) {
+    parts.undoButton.remove();
+    parts.undoButton = null;
   }
   if (parts.count.textContent !== count) parts.count.textContent = count;
 }
@@ -907,8 +936,13 @@ function attachEditorHandlers(backdrop) {
   const closeOnOwnClick = (event) => {
     // A click inside the dialog bubbles up to the backdrop; only a click on the
     // backdrop itself or on the close button closes.
-    if (event.target === event.currentTarget) closeEditor();
+    // A press inside the dialog released on the backdrop (a text selection
+    // dragged out of a field) is no click on it; a keyboard click has no press.
+    if (event.target === event.currentTarget && (event.detail === 0 || pressStartedOn === event.currentTarget)) {
+      closeEditor();
+    }
   };
+  backdrop.addEventListener('pointerdown', notePress, true);
   backdrop.addEventListener('click', closeOnOwnClick);
   for (const button of backdrop.querySelectorAll('.editor-modal [data-action="close-editor"]')) {
     button.addEventListener('click', closeOnOwnClick);
@@ -984,12 +1018,16 @@ function changeColor(id, color) {
 
 function deleteMemos(ids) {
   if (ids.length === 0) return undefined;
+  const doomed = new Set(ids);
+  const records = memos.filter((memo) => doomed.has(memo.id));
   return runCommand('delete_memos', { ids }, '삭제 실패: ', () => {
     for (const id of ids) selectedIds.delete(id);
     if (selectedIds.size === 0) selectionMode = false;
     openMenuId = null;
     undoOrder = null;
-    return `${ids.length}개 메모를 삭제했습니다.`;
+    const message = `${ids.length}개 메모를 삭제했습니다.`;
+    undoDeletion = records.length > 0 ? { records, message } : null;
+    return message;
   });
 }
 
@@ -997,6 +1035,7 @@ function moveSelected(direction) {
   if (selectedIds.size === 0) return undefined;
   const snapshot = unpinnedIds();
   undoOrder = snapshot;
+  undoDeletion = null;
   return runCommand(
     'bulk_move_memos',
     { ids: [...selectedIds], direction },
@@ -1031,6 +1070,18 @@ function dropOn(targetId) {
       dragOverId = null;
     },
   );
+}
+
+// Ctrl+Z and the "되돌리기" button: takes back the last deletion, else the last move.
+function undoLast() {
+  const deletion = undoDeletion;
+  if (deletion) {
+    return runCommand('restore_memos', { memos: deletion.records }, '되돌리기 실패: ', () => {
+      if (undoDeletion === deletion) undoDeletion = null;
+      return '삭제한 메모를 되돌렸습니다.';
+    });
+  }
+  return undoLastMove();
 }
 
 function undoLastMove() {
@@ -1239,6 +1290,7 @@ function handleCardDragStart(event, card) {
   dragSourceId = id;
   dragOverId = null;
   undoOrder = unpinnedIds();
+  undoDeletion = null;
   event.dataTransfer.setData('text/plain', id);
   event.dataTransfer.effectAllowed = 'move';
   event.dataTransfer.setDragImage(card, 20, 20);
@@ -1337,7 +1389,7 @@ function handleKeyDown(event) {
   if (action === 'create') openNewEditor();
   else if (action === 'font-up') changeFontSize(1);
   else if (action === 'font-down') changeFontSize(-1);
-  else if (action === 'undo') undoLastMove();
+  else if (action === 'undo') undoLast();
   else if (action === 'delete-selected') deleteMemos([...selectedIds]);
 }
 
