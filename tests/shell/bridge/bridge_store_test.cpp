@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -340,6 +341,26 @@ TEST_F(BridgeStore, AFailedFolderSyncAfterTheRenameIsReportedAndTheStateHoldsThe
     EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), (std::vector<std::string>{"first", "second"}));
     const json loaded = bridge.call("load_memos");
     EXPECT_EQ(titles_of(loaded["ok"]), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(BridgeStore, TheDaysFirstChangeLeavesABackupOfTheFileAsItWas)
+{
+    LiveBridge bridge(m_home);
+    ASSERT_TRUE(bridge.call("save_memo", save_args("one")).contains("ok"));
+    EXPECT_FALSE(fs::exists(folder() / "backups")) << "no file to back up before the first save";
+    const std::string first = slurp(store_path());
+    ASSERT_TRUE(bridge.call("save_memo", save_args("two")).contains("ok"));
+    ASSERT_TRUE(bridge.call("save_memo", save_args("three")).contains("ok"));
+
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char today[16] = {};
+    std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder() / "backups")) names.push_back(entry.path().filename());
+    ASSERT_EQ(names, std::vector<std::string>{"memos-" + std::string(today) + ".json"});
+    EXPECT_EQ(slurp(folder() / "backups" / names.front()), first);
 }
 
 }  // namespace
