@@ -26,6 +26,10 @@ std::string_view message_channel_transport()
       resized(reply.resized.width, reply.resized.height);
       return;
     }
+    if (reply.summoned) {
+      window.__norvaneSummoned?.();
+      return;
+    }
     const call = pending.get(reply.id);
     if (call === undefined) {
       return;
@@ -64,6 +68,11 @@ std::string channel_reply(std::uint64_t id, std::string_view value_json, bool is
 std::string channel_resized(PhysicalSize size)
 {
     return json_text({{"resized", {{"width", size.width}, {"height", size.height}}}});
+}
+
+std::string channel_summoned()
+{
+    return R"({"summoned":true})";
 }
 
 void handle_channel_message(std::string_view message, const CommandHandler& commands, WindowControl& window,

@@ -14,8 +14,9 @@ namespace norvane::desktop {
 // Page calls over a plain message channel (one message each way, no reply of
 // its own), as WebView2 offers with window.chrome.webview. The page posts
 // `{"id": n, "channel": "norvaneCommand" | "norvaneWindow", "message": {...}}`;
-// the host answers with `{"id": n, "ok": true | false, "value": <JSON>}` and
-// tells of a resize with `{"resized": {"width": w, "height": h}}`.
+// the host answers with `{"id": n, "ok": true | false, "value": <JSON>}`,
+// tells of a resize with `{"resized": {"width": w, "height": h}}` and of the
+// window brought to the front by the global shortcut with `{"summoned": true}`.
 
 // The transport part of the bridge script (see bridge_script) for this channel.
 std::string_view message_channel_transport();
@@ -26,6 +27,9 @@ std::string channel_reply(std::uint64_t id, std::string_view value_json, bool is
 
 // The resize notice for the page.
 std::string channel_resized(PhysicalSize size);
+
+// The notice that the global shortcut brought the window to the front.
+std::string channel_summoned();
 
 // Handles one message the page posted: a call on either channel goes to
 // handle_command_call or handle_window_call, and its answer, whenever and on

@@ -345,6 +345,7 @@ TEST(MessageChannel, AValueThatIsNotJsonRejectsTheCall)
     EXPECT_EQ(channel_reply(3, "{broken", false), R"({"id":3,"ok":false,"value":"응답을 읽을 수 없습니다."})");
     EXPECT_EQ(channel_reply(3, "", true), R"({"id":3,"ok":false,"value":"응답을 읽을 수 없습니다."})");
     EXPECT_EQ(channel_resized({1800, 1290}), R"({"resized":{"height":1290,"width":1800}})");
+    EXPECT_EQ(channel_summoned(), R"({"summoned":true})");
 }
 
 }  // namespace

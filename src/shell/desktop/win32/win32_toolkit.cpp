@@ -20,6 +20,7 @@ using namespace webview2;
 
 // Work posted to the window's thread: lparam holds a std::function<void()>*.
 constexpr UINT k_run_posted = WM_APP + 1;
+constexpr int k_summon_hotkey = 1;  // Ctrl+Alt+M, the window's one global hotkey
 
 constexpr DWORD k_window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD k_window_ex_style = 0;
@@ -140,6 +141,10 @@ Result<bool> Win32Toolkit::run_dialog(const platform::DialogRequest& request)
 
 void Win32Toolkit::restart()
 {
+    // The program started in this one's place takes the shortcut over.
+    if (m_window != nullptr) {
+        ::UnregisterHotKey(m_window, k_summon_hotkey);
+    }
     m_options.restart();
     std::abort();  // restart never returns
 }
@@ -194,6 +199,9 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     ::ShowWindow(m_window, SW_SHOWNORMAL);
     ::UpdateWindow(m_window);
     ::SetForegroundWindow(m_window);
+    // The global shortcut. Where another program holds it, registering fails
+    // and the window works on without it.
+    ::RegisterHotKey(m_window, k_summon_hotkey, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'M');
 
     std::error_code error;
     std::filesystem::create_directories(m_options.user_data_folder, error);
@@ -425,12 +433,27 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
                        suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
     }
+    case WM_HOTKEY:
+        if (wparam == k_summon_hotkey) {
+            // Back to the front, restored if minimised; the page then puts the
+            // focus in its search field.
+            if (::IsIconic(m_window)) {
+                ::ShowWindow(m_window, SW_RESTORE);
+            }
+            ::SetForegroundWindow(m_window);
+            if (m_controller) {
+                m_controller->MoveFocus(k_move_focus_programmatic);
+            }
+            post_to_page(channel_summoned());
+        }
+        return 0;
     case WM_SETFOCUS:
         if (m_controller) {
             m_controller->MoveFocus(k_move_focus_programmatic);
         }
         return 0;
     case WM_DESTROY: {
+        ::UnregisterHotKey(m_window, k_summon_hotkey);
         if (m_controller) {
             m_controller->Close();
         }
