@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,10 @@ namespace norvane::update {
 namespace {
 
 std::string errno_text(int error) { return std::strerror(error); }
+
+// Checks run side by side: a package is made and locked while no cleanup of
+// this process looks, so a cleanup never meets one not yet locked.
+std::mutex g_package_files;
 
 // Packages are named after the program they replace, so one folder can hold
 // several programs' downloads without one removing another's.
@@ -110,6 +115,7 @@ Result<std::unique_ptr<StagedPackage>> stage_package(const InstallPlace& place)
     }
 
     std::string pattern = (place.download_folder / (package_prefix(installed) + "XXXXXX")).string();
+    std::lock_guard lock{g_package_files};
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return fail("설치 폴더에 임시 파일을 만들 수 없습니다 (" + place.download_folder.string() +
@@ -124,6 +130,7 @@ Result<std::unique_ptr<StagedPackage>> stage_package(const InstallPlace& place)
 void remove_stale_packages(const InstallPlace& place)
 {
     const std::string prefix = package_prefix(place.executable);
+    std::lock_guard lock{g_package_files};
     std::error_code ec;
     std::filesystem::directory_iterator entries{place.download_folder, ec};
     if (ec) {
