@@ -30,7 +30,10 @@ struct UpdaterConfig {
     std::string current_version;  // the running version
     std::filesystem::path executable;  // the installed program that an update replaces
     std::filesystem::path download_folder;  // where packages are downloaded; empty for this platform's own
-    std::filesystem::path test_ca_file;  // tests only: the CA that signed the test server; empty otherwise
+    // Tests on Linux only: the CA that signed the test server; empty otherwise. On
+    // Windows the system's store decides alone (tests trust their CA in their
+    // own wine prefix).
+    std::filesystem::path test_ca_file;
     Limits limits;
 };
 

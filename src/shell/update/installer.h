@@ -28,10 +28,11 @@ public:
     // Appends downloaded bytes; fails with a text naming the write that failed.
     virtual Result<void> write(std::span<const unsigned char> bytes) = 0;
 
-    // Installs the whole, verified package: on Linux it replaces the program
-    // (same mode, written through, renamed over it); on Windows it starts the
-    // installer in silent mode, after which the program must end. On failure
-    // the installed program is as it was.
+    // Installs the whole, verified package. On Linux it replaces the program
+    // (same mode, written through, renamed over it) and returns; the caller
+    // restarts. On Windows it starts the installer in silent mode and ends this
+    // program without returning: the installer replaces it and starts the new
+    // one. On failure the installed program is as it was.
     virtual Result<void> install() = 0;
 };
 

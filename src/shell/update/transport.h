@@ -21,7 +21,7 @@ struct TransportOptions {
     std::chrono::milliseconds connect_timeout{10'000};
     std::chrono::seconds stall_time{30};  // slower than one byte a second this long ends a transfer
     std::string user_agent;
-    std::filesystem::path test_ca_file;  // tests only: the CA that signed the test server; empty otherwise
+    std::filesystem::path test_ca_file;  // Linux tests only: the CA that signed the test server; empty otherwise
 };
 
 // One GET over HTTPS. Only a 200 answer's body reaches `sink`.
