@@ -35,8 +35,10 @@ private:
     std::unique_ptr<platform::Folders> m_folders;
     std::unique_ptr<platform::Clipboard> m_clipboard;
     Result<std::unique_ptr<Updater>> m_updater;
-    platform::TaskPool m_workers{4};
+    // Declared last and blocking first, so the workers are joined first: a
+    // worker still running at exit may yet ask for a dialog on the blocking pool.
     platform::TaskPool m_blocking{8};
+    platform::TaskPool m_workers{4};
 };
 
 }  // namespace norvane::desktop
