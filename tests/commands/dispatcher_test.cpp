@@ -1,12 +1,12 @@
 #include "commands/dispatcher.h"
 
-#include <latch>
 #include <regex>
 #include <set>
 
 #include <gtest/gtest.h>
 
 #include "commands/new_id.h"
+#include "countdown.h"
 #include "test_app.h"
 
 namespace norvane::testing {
@@ -228,7 +228,7 @@ public:
     }
     Result<void> download_and_install(const AvailableUpdate&) override { return fail("not expected"); }
 
-    std::latch gate{1};
+    test::Countdown gate{1};
 };
 
 TEST_F(Dispatcher, ManualCheckReturnsAtOnceAndRepliesFromTheWorker)

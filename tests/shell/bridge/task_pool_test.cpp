@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "countdown.h"
 
 namespace norvane::platform {
 namespace {
@@ -21,7 +22,7 @@ TEST(TaskPool, BusyThreadsMakeRoomForMoreUpToTheLimit)
 {
     // Three jobs that each wait for all three can only finish on three threads.
     TaskPool pool(3);
-    std::latch all_running(3);
+    test::Countdown all_running(3);
     std::atomic<int> finished{0};
     for (int i = 0; i < 3; ++i) {
         pool.post([&] {
