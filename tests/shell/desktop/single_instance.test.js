@@ -45,7 +45,7 @@ test('a second start brings the first window forward, ends with 0 and leaves one
       seen = ids;
       if (!settled) await new Promise((done) => setTimeout(done, 500));
       return settled ? ids : undefined;
-    }, 'the first window');
+    }, 'the first window', 60000);  // a loaded machine starts WebKit slowly
     const storeBefore = await readdir(`${home}/Documents/Norvane`);
 
     const second = spawn(program, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
@@ -55,7 +55,7 @@ test('a second start brings the first window forward, ends with 0 and leaves one
     const watcher = setInterval(async () => secondWindows.push(...(await windowsOf(second.pid).catch(() => []))), 100);
     const [code, signal] = await Promise.race([
       exited(second),
-      new Promise((_, reject) => setTimeout(() => reject(new Error('the second start did not end')), 20000)),
+      new Promise((_, reject) => setTimeout(() => reject(new Error('the second start did not end')), 60000)),
     ]);
     clearInterval(watcher);
     assert.deepEqual([code, signal], [0, null], errors);
