@@ -4,10 +4,9 @@
 #include <variant>
 
 #include "commands/app_handle.h"
+#include "commands/version.h"
 
 namespace norvane {
-
-inline constexpr std::string_view k_app_version = "0.5.5";
 
 enum class CheckMode { automatic, manual };
 
