@@ -1,4 +1,4 @@
-#include "platform/linux/process_restart.h"
+#include "platform/process_restart.h"
 
 #include <unistd.h>
 

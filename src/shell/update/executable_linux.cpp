@@ -49,14 +49,4 @@ Result<std::filesystem::path> installed_executable_path()
     return resolved;
 }
 
-void restart_executable(const std::filesystem::path& executable, char* const argv[])
-{
-    std::fflush(nullptr);
-    ::execv(executable.c_str(), argv);
-    std::string line = "재시작 실패 (" + executable.string() + "): " + std::strerror(errno) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    std::_Exit(101);
-}
-
 }  // namespace norvane::update

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/process_restart.h"
+#include "platform/process_restart.h"
 
 namespace norvane::platform {
 namespace {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "commands/update_check.h"
+#include "platform/process_restart.h"
 #include "shell/update/executable.h"
 #include "shell/update/http_updater.h"
 
@@ -21,25 +22,21 @@ using namespace norvane;
 
 class ProbeApp final : public AppHandle {
 public:
-    ProbeApp(Updater* updater, std::filesystem::path executable, char** argv)
-        : m_updater(updater), m_executable(std::move(executable)), m_argv(argv)
-    {
-    }
+    explicit ProbeApp(Updater* updater) : m_updater(updater) {}
 
     const platform::Folders& folders() const override { return m_folders; }
     platform::Clipboard& clipboard() override { return m_clipboard; }
     void spawn(std::function<void()> task) override { task(); }
     Result<bool> show_dialog(const platform::DialogRequest&) override { return true; }
     Result<Updater*> updater() override { return m_updater; }
-    [[noreturn]] void restart() override { update::restart_executable(m_executable, m_argv); }
+    // What the program runs: restart_program with what main remembered.
+    [[noreturn]] void restart() override { platform::restart_program(); }
 
 private:
     class NoClipboard final : public platform::Clipboard {
         Result<void> write_text(std::string_view) override { return fail("no clipboard"); }
     };
     Updater* m_updater;
-    std::filesystem::path m_executable;
-    char** m_argv;
     platform::FixedFolders m_folders{std::nullopt, std::nullopt};
     NoClipboard m_clipboard;
 };
@@ -63,6 +60,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", executable.error().c_str());
         return 3;
     }
+    platform::remember_executable(argc, argv, *executable);
     if (version != k_app_version) {
         return 0;  // the update has started; nothing more to do
     }
@@ -83,7 +81,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
-    ProbeApp app{updater->get(), *executable, argv};
+    ProbeApp app{updater->get()};
     automatic_update_check(app);
     return 5;  // only reached when no update was installed
 }

@@ -11,7 +11,7 @@
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/gtk_dialogs.h"
 #include "platform/linux/gtk_main_thread.h"
-#include "platform/linux/process_restart.h"
+#include "platform/process_restart.h"
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/gtk/page_scheme.h"
 #include "shell/desktop/page_address.h"

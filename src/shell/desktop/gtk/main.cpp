@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/linux/process_restart.h"
+#include "platform/process_restart.h"
 #include "shell/desktop/desktop_host.h"
 #include "shell/desktop/gtk/gtk_toolkit.h"
 #include "shell/update/executable.h"
