@@ -1,11 +1,10 @@
 #include "commands/editing_commands.h"
 
-#include <sys/resource.h>
-
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "os_errors.h"
 #include "store/memo_error.h"
 #include "test_app.h"
 
@@ -323,16 +322,16 @@ TEST_F(EditingCommands, CopyWhoseCommitFailsStillLeavesTheClipboardWritten)
     const MemoList held = state_list();
     const std::string before = read_bytes(store_path());
     // The file-size limit lets the file be read but not written again.
-    rlimit old_limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    Result<MemoList> copied = copy_memo_to_clipboard(app, state, "a");
-    setrlimit(RLIMIT_FSIZE, &old_limit);
+    Result<MemoList> copied = fail("not copied");
+    {
+        test::FileSizeLimit limit(16);
+        if (!limit.active()) GTEST_SKIP() << "this platform has no file size limit";
+        copied = copy_memo_to_clipboard(app, state, "a");
+    }
 
     ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error(), memo_error_message(Kind::FileOperation, "File too large (os error 27)"));
+    EXPECT_EQ(copied.error(),
+              memo_error_message(Kind::FileOperation, test::os_failure_text(test::OsFailure::file_too_large)));
     EXPECT_EQ(app.clip.writes, (std::vector<std::string>{"content a"}));
     EXPECT_EQ(state_list(), held);
     EXPECT_EQ(read_bytes(store_path()), before);

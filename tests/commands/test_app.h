@@ -23,33 +23,11 @@
 #include "store/memo_json.h"
 #include "store/memo_state.h"
 #include "store/store_file.h"
+#include "temp_folder.h"
 
 namespace norvane::testing {
 
-// A fresh folder under the system's temporary folder, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "norvane-commands-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
+using test::TempFolder;
 
 class RecordingClipboard final : public platform::Clipboard {
 public:
@@ -204,7 +182,7 @@ protected:
         return responder;
     }
 
-    TempFolder m_root;
+    TempFolder m_root{"norvane-commands"};
     TestApp app{m_root.path()};
     MemoState state;
 };

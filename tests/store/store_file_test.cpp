@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -13,6 +10,7 @@
 
 #include "store/memo_json.h"
 #include "store/memo_state.h"
+#include "os_errors.h"
 #include "test_files.h"
 
 namespace norvane {
@@ -193,15 +191,15 @@ TEST_F(StoreTest, AFolderNamedMemosJsonIsAnUnreadableStoreFile)
     write_file(legacy_file(), k_legacy_text);
     auto loaded = load_store(location());
     ASSERT_FALSE(loaded.has_value());
-    EXPECT_EQ(loaded.error(), std::string(k_file_prefix) + "Is a directory (os error 21)");
+    EXPECT_EQ(loaded.error(), std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::folder_as_file));
 }
 
 TEST_F(StoreTest, ReadingReportsTheSystemsText)
 {
-    EXPECT_EQ(read_store_file(store_file()).error(), std::string(k_file_prefix) + "No such file or directory (os error 2)");
+    EXPECT_EQ(read_store_file(store_file()).error(), std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::missing_file));
     write_file(documents() / "plain", "x");
     EXPECT_EQ(read_store_file(documents() / "plain" / "memos.json").error(),
-              std::string(k_file_prefix) + "Not a directory (os error 20)");
+              std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::file_as_folder));
 }
 
 TEST_F(StoreTest, ReadingNormalisesButLeavesTheFileAsItWas)
@@ -329,13 +327,14 @@ TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheCommitAndChangesNothing)
 
     auto committed = commit(state, {sample("a", "A"), sample("b", "B")});
     ASSERT_FALSE(committed.has_value());
-    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "Not a directory (os error 20)");
+    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::file_blocks_folder));
     EXPECT_EQ(read_file(documents() / "Norvane"), "not a folder");
     EXPECT_EQ(copy_state(state), before);
 }
 
 // Fails the write of the data itself, with the old store file in place: the
-// file size limit makes write(2) fail with EFBIG even for root.
+// file size limit makes write(2) fail with EFBIG even for root. Windows has no
+// such limit; its replace is tested for failures of its own in the platform suite.
 TEST_F(StoreTest, AFailedDataWriteKeepsTheOldFileByteForByte)
 {
     MemoState state;
@@ -345,18 +344,15 @@ TEST_F(StoreTest, AFailedDataWriteKeepsTheOldFileByteForByte)
     MemoList bigger = before;
     bigger.push_back(sample("b", std::string(4096, 'x')));
 
-    auto* previous_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    auto committed = commit(state, bigger);
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    std::signal(SIGXFSZ, previous_handler);
+    Result<MemoList> committed = fail("not committed");
+    {
+        test::FileSizeLimit limit(1024);
+        if (!limit.active()) GTEST_SKIP() << "this platform has no file size limit";
+        committed = commit(state, bigger);
+    }
 
     ASSERT_FALSE(committed.has_value());
-    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + "File too large (os error 27)");
+    EXPECT_EQ(committed.error(), std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::file_too_large));
     EXPECT_EQ(read_file(store_file()), old_text);
     EXPECT_EQ(copy_state(state), before);
     for (const auto& entry : fs::recursive_directory_iterator(store_file().parent_path())) {

@@ -2,69 +2,52 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <random>
 #include <string_view>
+#include <thread>
+
+#include "platform/utf8.h"
+#include "platform/windows/win32_text.h"
 
 namespace norvane::platform {
 
 namespace {
 
-std::string to_utf8(std::wstring_view text)
+using win32::Handle;
+using win32::long_path;
+using win32::os_error_text;
+
+// Another program that holds the store file open without sharing it (a sync
+// tool, an editor, a virus scanner) usually lets go within moments: such
+// failures are tried again for a short, bounded time before they are reported.
+constexpr int k_busy_attempts = 20;
+constexpr std::chrono::milliseconds k_busy_pause{100};
+
+bool is_busy(DWORD error)
 {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                          nullptr);
-    return out;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// The system's message for `error` followed by " (os error N)".
-std::string os_error_text(DWORD error)
+bool is_missing(DWORD error)
 {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring message(buffer != nullptr ? buffer : L"", length);
-    ::LocalFree(buffer);
-    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ')) {
-        message.pop_back();
-    }
-    return to_utf8(message) + " (os error " + std::to_string(error) + ")";
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
-
-std::string last_error_text()
-{
-    return os_error_text(::GetLastError());
-}
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() { close(); }
-
-    HANDLE get() const { return m_handle; }
-    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
-    bool close()
-    {
-        bool ok = true;
-        if (valid()) ok = ::CloseHandle(m_handle) != 0;
-        m_handle = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE m_handle;
-};
 
 // Temporary files are named ".memos.json.<12 random letters>.tmp" so they are
-// never taken for the store file; each write sweeps those a crash left behind.
+// never taken for the store file.
 constexpr std::wstring_view k_temp_suffix = L".tmp";
 constexpr std::size_t k_temp_random_length = 12;
+
+std::wstring temp_prefix(const std::filesystem::path& path)
+{
+    return L"." + path.filename().wstring() + L".";
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& path)
+{
+    return path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+}
 
 bool is_temp_name(std::wstring_view name, std::wstring_view prefix)
 {
@@ -91,23 +74,64 @@ FileIdentity identity_of(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(file, &info)) return {};
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
-                        (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                        static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
-                                                  info.ftLastWriteTime.dwLowDateTime)};
+    const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
+    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                        join(info.nFileSizeHigh, info.nFileSizeLow),
+                        static_cast<std::int64_t>(
+                            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
 }
 
-bool is_missing(DWORD error)
+// Opens what `path` names for reading its attributes, through links.
+Handle open_target(const std::wstring& name)
 {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return Handle(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+Result<void> write_all(HANDLE file, const std::string& text)
+{
+    const char* data = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const DWORD chunk = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteFile(file, data, chunk, &written, nullptr)) return fail(win32::last_error_text());
+        data += written;
+        left -= written;
+    }
+    return {};
+}
+
+// Moves the finished temporary file over the store file, waiting a little
+// while another program has the store file open.
+DWORD move_over(const std::wstring& from, const std::wstring& to)
+{
+    // Windows refuses to replace a read-only file; wine does not. The user
+    // marked the store read-only to keep it: refuse here, everywhere alike.
+    if (const DWORD attributes = ::GetFileAttributesW(to.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < k_busy_attempts; ++attempt) {
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return ERROR_SUCCESS;
+        }
+        error = ::GetLastError();
+        // A store file that another program holds open cannot be replaced:
+        // the system says sharing violation or access denied.
+        if (!(is_busy(error) || error == ERROR_ACCESS_DENIED)) break;
+        std::this_thread::sleep_for(k_busy_pause);
+    }
+    return error;
 }
 
 }  // namespace
 
 Result<bool> file_exists(const std::filesystem::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring name = long_path(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (is_missing(error)) return false;
@@ -115,69 +139,75 @@ Result<bool> file_exists(const std::filesystem::path& path)
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link counts by its target: a dangling one is a fault, not an absence.
-        Handle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!target.valid()) return fail(last_error_text());
+        if (!open_target(name).valid()) return fail(win32::last_error_text());
     }
     return true;
 }
 
 Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring name = long_path(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (is_missing(error)) return path;
         return fail(os_error_text(error));
     }
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
-    Handle target(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!target.valid()) return fail(last_error_text());
-    std::wstring name(MAX_PATH, L'\0');
+    Handle target = open_target(name);
+    if (!target.valid()) return fail(win32::last_error_text());
+    std::wstring final_name(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetFinalPathNameByHandleW(target.get(), name.data(), static_cast<DWORD>(name.size()),
-                                                         FILE_NAME_NORMALIZED);
-        if (length == 0) return fail(last_error_text());
-        if (length < name.size()) {
-            name.resize(length);
-            break;
-        }
-        name.resize(length);
+        const DWORD length = ::GetFinalPathNameByHandleW(target.get(), final_name.data(),
+                                                         static_cast<DWORD>(final_name.size()), FILE_NAME_NORMALIZED);
+        if (length == 0) return fail(win32::last_error_text());
+        const bool fits = length < final_name.size();
+        final_name.resize(length);
+        if (fits) break;
     }
     // "\\?\C:\..." and "\\?\UNC\server\..." back to the ordinary forms.
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
     constexpr std::wstring_view local = L"\\\\?\\";
-    if (name.starts_with(unc)) return std::filesystem::path(L"\\\\" + name.substr(unc.size()));
-    if (name.starts_with(local)) return std::filesystem::path(name.substr(local.size()));
-    return std::filesystem::path(name);
+    if (final_name.starts_with(unc)) return std::filesystem::path(L"\\\\" + final_name.substr(unc.size()));
+    if (final_name.starts_with(local)) return std::filesystem::path(final_name.substr(local.size()));
+    return std::filesystem::path(final_name);
 }
 
 Result<FileContent> read_text_file(const std::filesystem::path& path)
 {
-    Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return fail(last_error_text());
+    const std::wstring name = long_path(path);
+    Handle file;
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < k_busy_attempts; ++attempt) {
+        file.reset(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.valid()) break;
+        error = ::GetLastError();
+        if (!is_busy(error)) break;
+        std::this_thread::sleep_for(k_busy_pause);
+    }
+    if (!file.valid()) return fail(os_error_text(error));
     FileContent content;
+    LARGE_INTEGER size {};
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
+        content.text.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(last_error_text());
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(win32::last_error_text());
         if (got == 0) break;
         content.text.append(buffer, got);
     }
-    const std::string& text = content.text;
-    if (!text.empty() && ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                               static_cast<int>(text.size()), nullptr, 0) == 0) {
-        return fail("stream did not contain valid UTF-8");
-    }
+    if (!utf8::is_valid(content.text)) return fail("stream did not contain valid UTF-8");
     content.identity = identity_of(file.get());
     return content;
 }
 
 Result<void> create_folders(const std::filesystem::path& folder)
 {
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const std::wstring name = long_path(folder);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {};
         return fail(os_error_text(ERROR_ALREADY_EXISTS));
@@ -186,9 +216,10 @@ Result<void> create_folders(const std::filesystem::path& folder)
     if (!parent.empty() && parent != folder) {
         if (auto made = create_folders(parent); !made) return made;
     }
-    if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+    if (!::CreateDirectoryW(name.c_str(), nullptr)) {
         const DWORD error = ::GetLastError();
-        const DWORD now = ::GetFileAttributesW(folder.c_str());
+        // Someone else may have made it in the meantime; only a folder will do.
+        const DWORD now = ::GetFileAttributesW(name.c_str());
         if (error == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) {
             return {};
         }
@@ -204,27 +235,34 @@ FileLock::~FileLock()
 
 Result<FileLock> lock_file(const std::filesystem::path& path)
 {
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+    const std::wstring name = long_path(path);
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail(last_error_text());
+    if (handle == INVALID_HANDLE_VALUE) return fail(win32::last_error_text());
     FileLock lock(reinterpret_cast<std::intptr_t>(handle));
-    // Released by the system when the handle closes or its holder dies.
+    // Waits for the lock; the system releases it when the handle closes or its
+    // holder dies.
     OVERLAPPED whole {};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) return fail(last_error_text());
+    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) return fail(win32::last_error_text());
     return lock;
 }
 
 void remove_leftover_temp_files(const FileLock&, const std::filesystem::path& path)
 {
-    const auto folder = path.parent_path();
-    const std::wstring prefix = L"." + path.filename().wstring() + L".";
+    const auto folder = folder_of(path);
+    const std::wstring prefix = temp_prefix(path);
     WIN32_FIND_DATAW found {};
-    const std::wstring pattern = (folder / (prefix + L"*" + std::wstring(k_temp_suffix))).wstring();
+    const std::wstring pattern = long_path(folder / (prefix + L"*" + std::wstring(k_temp_suffix)));
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (is_temp_name(found.cFileName, prefix)) ::DeleteFileW((folder / found.cFileName).c_str());
+        if (is_temp_name(found.cFileName, prefix)) {
+            // A leftover marked read-only would otherwise stay for good.
+            const std::wstring leftover = long_path(folder / found.cFileName);
+            ::SetFileAttributesW(leftover.c_str(), FILE_ATTRIBUTE_NORMAL);
+            ::DeleteFileW(leftover.c_str());
+        }
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
@@ -233,44 +271,38 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
                                                                  const std::string& text)
 {
     using Failure = tl::unexpected<ReplaceError>;
-    auto failure = [](DWORD error) { return Failure(ReplaceError{os_error_text(error), Replaced::no}); };
-    const auto folder = path.parent_path();
-    const std::wstring prefix = L"." + path.filename().wstring() + L".";
+    auto failure = [](std::string message) { return Failure(ReplaceError{std::move(message), Replaced::no}); };
+    const auto folder = folder_of(path);
+    const std::wstring prefix = temp_prefix(path);
 
-    std::filesystem::path temp;
-    HANDLE created = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = folder / (prefix + random_letters() + std::wstring(k_temp_suffix));
-        created = ::CreateFileW(temp.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) return failure(::GetLastError());
+    std::wstring temp;
+    Handle file;
+    for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
+        temp = long_path(folder / (prefix + random_letters() + std::wstring(k_temp_suffix)));
+        file.reset(::CreateFileW(temp.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return failure(win32::last_error_text());
     }
-    if (created == INVALID_HANDLE_VALUE) return failure(ERROR_FILE_EXISTS);
-    Handle file(created);
+    if (!file.valid()) return failure(os_error_text(ERROR_FILE_EXISTS));
 
-    auto give_up = [&](DWORD error) {
+    auto give_up = [&](std::string message) {
         file.close();
         ::DeleteFileW(temp.c_str());
-        return failure(error);
+        return failure(std::move(message));
     };
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), data, chunk, &written, nullptr)) return give_up(::GetLastError());
-        data += written;
-        left -= written;
-    }
-    // On disk before the rename makes it the store file.
-    if (!::FlushFileBuffers(file.get())) return give_up(::GetLastError());
+    if (auto written = write_all(file.get(), text); !written) return give_up(written.error());
+    // On disk before the move makes it the store file.
+    if (!::FlushFileBuffers(file.get())) return give_up(win32::last_error_text());
     const FileIdentity identity = identity_of(file.get());
-    if (!file.close()) return give_up(::GetLastError());
-    if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = ::GetLastError();
+    if (!file.close()) return give_up(win32::last_error_text());
+    const std::wstring target = long_path(path);
+    if (const DWORD error = move_over(temp, target); error != ERROR_SUCCESS) {
         ::DeleteFileW(temp.c_str());
-        return failure(error);
+        return failure(os_error_text(error));
     }
+    // The system may stamp the time of the last write when the handle closes:
+    // the identity is read again from the file now in place.
+    if (Handle placed = open_target(target); placed.valid()) return identity_of(placed.get());
     return identity;
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "temp_folder.h"
+
 namespace norvane::bridge {
 namespace {
 
@@ -27,15 +29,13 @@ private:
 
 std::vector<json> run_lines(const std::string& input, UpdaterFactory factory)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "norvane-bridge-host-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    const std::filesystem::path root = pattern;
+    const test::TempFolder folder("norvane-bridge-host");
+    const std::filesystem::path& root = folder.path();
     std::istringstream in(input);
     std::ostringstream out;
     int code = run_bridge(in, out,
                           std::make_unique<platform::FixedFolders>(root / "Documents", root / "roaming"),
                           std::move(factory));
-    std::filesystem::remove_all(root);
     EXPECT_EQ(code, 0);
     std::vector<json> lines;
     std::istringstream text(out.str());

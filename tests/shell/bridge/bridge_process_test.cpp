@@ -1,117 +1,38 @@
 // Drives the built norvane-bridge executable through pipes, as the page's
 // tests and outside scripts do.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "bridge_runner.h"
+#include "temp_folder.h"
 
 namespace {
 
 using nlohmann::json;
-
-struct BridgeRun {
-    int exit_code = -1;
-    std::vector<std::string> lines;  // standard output, line by line
-    std::string errors;              // standard error
-};
-
-std::string read_all(int fd)
-{
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-// Runs the bridge with HOME at `home`, feeds it `input`, and collects its output.
-BridgeRun run_bridge(const std::filesystem::path& home, const std::string& input)
-{
-    int in[2], out[2], err[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-
-    std::vector<std::string> env = {"HOME=" + home.string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string program = NORVANE_BRIDGE_PATH;
-    char* argv[] = {program.data(), nullptr};
-
-    pid_t pid = 0;
-    int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    if (spawned != 0) throw std::runtime_error("cannot start " + program);
-
-    // Written from its own thread so a full output pipe cannot stall us both.
-    std::thread writer([fd = in[1], &input] {
-        std::size_t done = 0;
-        while (done < input.size()) {
-            ssize_t wrote = ::write(fd, input.data() + done, input.size() - done);
-            if (wrote <= 0) break;
-            done += static_cast<std::size_t>(wrote);
-        }
-        ::close(fd);
-    });
-    std::string errors;
-    std::thread error_reader([fd = err[0], &errors] { errors = read_all(fd); });
-    std::string output = read_all(out[0]);
-    writer.join();
-    error_reader.join();
-    ::close(out[0]);
-    ::close(err[0]);
-
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    BridgeRun run;
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = errors;
-    std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
-    return run;
-}
+using norvane::test::BridgeRun;
+using norvane::test::run_bridge;
 
 class BridgeProcess : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Each test starts without a store; the store folder goes at the end too
+    // (on Windows it is the test machine's own Documents folder).
+    void SetUp() override { std::filesystem::remove_all(store_path().parent_path()); }
+    void TearDown() override { std::filesystem::remove_all(store_path().parent_path()); }
+
+    std::filesystem::path store_path() const
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "norvane-bridge-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
+        return norvane::test::bridge_documents_folder(m_home.path()) / "Norvane" / "memos.json";
     }
-    void TearDown() override { std::filesystem::remove_all(m_home); }
 
-    std::filesystem::path store_path() const { return m_home / "Documents" / "Norvane" / "memos.json"; }
-
-    std::filesystem::path m_home;
+    norvane::test::TempFolder m_home{"norvane-bridge"};
 };
 
 std::string slurp(const std::filesystem::path& path)
@@ -140,7 +61,7 @@ TEST_F(BridgeProcess, ShortSession)
         "\n"
         R"({"id": 6, "command": "bulk_move_memos", "args": {"ids": ["x"], "direction": "UP"}})"
         "\n";
-    BridgeRun first = run_bridge(m_home, input);
+    BridgeRun first = run_bridge(m_home.path(), input);
     ASSERT_EQ(first.exit_code, 0) << first.errors;
     ASSERT_EQ(first.lines.size(), 7u);
 
@@ -174,7 +95,7 @@ TEST_F(BridgeProcess, ShortSession)
 
     // A second run reads the same store: a copy reports the clipboard first.
     const std::string id = memo["id"];
-    BridgeRun second = run_bridge(m_home, json{{"id", 7}, {"command", "copy_memo_to_clipboard"}, {"args", {{"id", id}}}}
+    BridgeRun second = run_bridge(m_home.path(), json{{"id", 7}, {"command", "copy_memo_to_clipboard"}, {"args", {{"id", id}}}}
                                             .dump() +
                                         "\n");
     ASSERT_EQ(second.exit_code, 0) << second.errors;
@@ -201,7 +122,7 @@ TEST_F(BridgeProcess, IdsComeBackAsTheyWereSent)
                               "\n"
                               R"({"id": 10, "command": "load_memos", "args": [1]})"
                               "\n";
-    BridgeRun run = run_bridge(m_home, input);
+    BridgeRun run = run_bridge(m_home.path(), input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), 6u);
     EXPECT_EQ(run.lines[0], R"({"id":"a-b","ok":[]})");
@@ -218,7 +139,7 @@ TEST_F(BridgeProcess, PendingUpdateCheckIsAnsweredBeforeTheHostExits)
                               "\n"
                               R"({"id": 2, "command": "delete_memos", "args": {"ids": []}})"
                               "\n";
-    BridgeRun run = run_bridge(m_home, input);
+    BridgeRun run = run_bridge(m_home.path(), input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     std::string all;
     for (const std::string& line : run.lines) all += line + "\n";
@@ -246,7 +167,7 @@ TEST_F(BridgeProcess, EveryCallIsAnsweredExactlyOnceWhileWorkersReply)
         input += json{{"id", "check " + std::to_string(i)}, {"command", "manual_check_update"}}.dump() + "\n";
         input += json{{"id", i}, {"command", "delete_memos"}, {"args", {{"ids", json::array()}}}}.dump() + "\n";
     }
-    BridgeRun run = run_bridge(m_home, input);
+    BridgeRun run = run_bridge(m_home.path(), input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     std::map<std::string, int> answers;
     for (const std::string& line : run.lines) {
@@ -269,7 +190,7 @@ TEST_F(BridgeProcess, ManyCallsGiveWholeLinesInOrder)
                  "\n";
         if (i % 5 == 0) input += R"({"id": "check", "command": "manual_check_update"})" "\n";
     }
-    BridgeRun run = run_bridge(m_home, input);
+    BridgeRun run = run_bridge(m_home.path(), input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), 24u);
     int next = 0;
@@ -287,7 +208,7 @@ TEST_F(BridgeProcess, MalformedStoreIsReportedAndLeftAlone)
 {
     std::filesystem::create_directories(store_path().parent_path());
     std::ofstream(store_path()) << "";
-    BridgeRun run = run_bridge(m_home, R"({"id": 1, "command": "load_memos"})" "\n"
+    BridgeRun run = run_bridge(m_home.path(), R"({"id": 1, "command": "load_memos"})" "\n"
                                  R"({"id": 2, "command": "save_memo", "args": {"payload": {"title": "t", "content": "c", "color": "ink"}}})" "\n");
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), 2u);
@@ -304,7 +225,7 @@ TEST_F(BridgeProcess, AnyLineIsAnsweredAndTheHostGoesOn)
                               R"({"id": 2, "command": "load_memos", "args": {"x": )" + nested(50'000) + "}}\n"
                               R"({"id": "[[[\"", "command": "load_memos"})" "\n"
                               R"({"id": )" + nested(500) + R"(, "command": "load_memos"})" "\n";
-    BridgeRun run = run_bridge(m_home, input);
+    BridgeRun run = run_bridge(m_home.path(), input);
     ASSERT_EQ(run.exit_code, 0) << run.errors;
     ASSERT_EQ(run.lines.size(), 4u);
     const json too_deep = {{"id", nullptr}, {"error", "invalid request line: nested deeper than 512 levels"}};
