@@ -142,8 +142,10 @@ test('every command gives the same replies and the same store file', async () =>
     { id: 12, command: 'delete_memos', args: { ids: [] } },
     { id: 13, command: 'reorder_memos', args: { order_ids: [] } },
     { id: 14, command: 'Load_memos' },
+  ) + 'not json\n' + lines(
+    // Last: its reply comes from a worker, so any line after it could come first.
     { id: 15, command: 'manual_check_update' },
-  ) + 'not json\n';
+  );
   assertSame(await both(input, { store: seededStore }), seededStore);
 });
 
