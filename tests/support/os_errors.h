@@ -10,7 +10,7 @@ enum class OsFailure {
     missing_file,       // reading a file that is not there, in a folder that is not there either
     folder_as_file,     // reading a folder as the store file
     file_as_folder,     // a path that goes through a plain file
-    file_blocks_folder, // making a folder where a plain file stands
+    file_blocks_folder, // a plain file where the store's folder must be: the first step that meets it fails
     file_too_large,     // a write past the file size limit below
 };
 

@@ -12,7 +12,8 @@ std::string os_failure_text(OsFailure failure)
     case OsFailure::missing_file: return "No such file or directory (os error 2)";
     case OsFailure::folder_as_file: return "Is a directory (os error 21)";
     case OsFailure::file_as_folder: return "Not a directory (os error 20)";
-    case OsFailure::file_blocks_folder: return "File exists (os error 17)";
+    // Looking for the store file inside it fails before any folder is made.
+    case OsFailure::file_blocks_folder: return "Not a directory (os error 20)";
     case OsFailure::file_too_large: return "File too large (os error 27)";
     }
     return "unknown failure";
