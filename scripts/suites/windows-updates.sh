@@ -8,15 +8,6 @@ here=$root/tests/shell/update/windows
 bin=$root/build/windows/tests/shell/update/windows
 pass=0
 fail=0
-# These run over the Windows build (scripts/build-windows, which scripts/test
-# runs first and counts as a failure when it fails); a build without the
-# updater's Windows test programs has nothing for them to run.
-if [[ ! -f $bin/winhttp_updater_tests.exe ]]; then
-  echo "# no Windows updater test programs in build/windows: the Windows updater and installer suites did not run"
-  echo "# pass 0"
-  echo "# fail 0"
-  exit 0
-fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
