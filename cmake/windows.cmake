@@ -41,6 +41,6 @@ if(NORVANE_TESTS)
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
 
-# Windows has no desktop window yet and no updater transport (libcurl has no
-# mingw package); those hosts are switched off rather than half-built.
-set(NORVANE_DESKTOP OFF CACHE BOOL "" FORCE)
+# The desktop window on Windows is the Win32 backend with the WebView2
+# control (src/shell/desktop/win32). The updater has no transport yet (libcurl
+# has no mingw package): making one fails with a text that says so.
