@@ -42,5 +42,4 @@ if(NORVANE_TESTS)
 endif()
 
 # The desktop window on Windows is the Win32 backend with the WebView2
-# control (src/shell/desktop/win32). The updater has no transport yet (libcurl
-# has no mingw package): making one fails with a text that says so.
+# control (src/shell/desktop/win32); its updater fetches through WinHTTP.

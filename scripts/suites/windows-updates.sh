@@ -43,11 +43,13 @@ installer_suite() {  # setup.exe, program, extra
   fail=$((fail + not_ok))
 }
 installer_suite "$bin/Norvane_stand-in_x64-setup.exe" "$bin/stand_in_program.exe" --restarts
-setup=$(ls "$root"/build/windows/Norvane_*_x64-setup.exe 2>/dev/null | head -n 1)
-if [[ -n $setup && -f $root/build/windows/norvane.exe ]]; then
+version=$(sed -nE 's/^project\(norvane VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
+setup=$root/build/windows/Norvane_${version}_x64-setup.exe
+if [[ -f $setup && -f $root/build/windows/norvane.exe ]]; then
   installer_suite "$setup" "$root/build/windows/norvane.exe"
 else
-  echo "# no norvane.exe in the Windows build yet: the release installer is not made or run"
+  echo "not ok - the Windows build has no release installer $(basename "$setup") with norvane.exe"
+  fail=$((fail + 1))
 fi
 
 echo "# pass $pass"

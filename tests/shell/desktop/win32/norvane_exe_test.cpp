@@ -160,15 +160,17 @@ HWND find_window_of(DWORD process, const wchar_t* window_class)
 }
 
 // Whether windows can be made here: under wine without a display they cannot,
-// and the tests that need one are left for the run that has one.
+// and the tests that need one are left for the run that has one. Asked once: a
+// failed try costs wine seconds.
 bool have_display()
 {
-    HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (probe == nullptr) {
-        return false;
-    }
-    ::DestroyWindow(probe);
-    return true;
+    static const bool known = [] {
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe == nullptr) return false;
+        ::DestroyWindow(probe);
+        return true;
+    }();
+    return known;
 }
 
 template <class Predicate>

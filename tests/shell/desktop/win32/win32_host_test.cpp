@@ -98,15 +98,17 @@ private:
 };
 
 // Whether windows can be made here: under wine without a display they cannot,
-// and these tests are left for the run that has one.
+// and these tests are left for the run that has one. Asked once: a
+// failed try costs wine seconds.
 bool have_display()
 {
-    HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-    if (probe == nullptr) {
-        return false;
-    }
-    ::DestroyWindow(probe);
-    return true;
+    static const bool known = [] {
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe == nullptr) return false;
+        ::DestroyWindow(probe);
+        return true;
+    }();
+    return known;
 }
 
 class Win32Host : public ::testing::Test {
