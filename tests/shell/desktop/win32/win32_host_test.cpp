@@ -2,6 +2,7 @@
 // of calls from the environment to the first navigation, the page files, the
 // page calls over the message channel, navigation and new windows.
 
+#include "shell/desktop/message_channel.h"
 #include "shell/desktop/win32/win32_toolkit.h"
 
 #include <gtest/gtest.h>
@@ -329,6 +330,26 @@ TEST_F(Win32Host, SetsTheInnerSizeAndTellsThePage)
         told = told || message == json::parse(R"({"resized":{"width":800,"height":600}})");
     }
     EXPECT_TRUE(told);
+}
+
+TEST_F(Win32Host, TheGlobalHotkeyRestoresTheWindowAndTellsThePage)
+{
+    HWND window = m_toolkit->window();
+    ::ShowWindow(window, SW_MINIMIZE);
+    ASSERT_TRUE(pump_until([window] { return ::IsIconic(window) != FALSE; }));
+    const std::size_t before = m_standin.posted().size();
+
+    // What the system sends when Ctrl+Alt+M is pressed anywhere.
+    ::SendMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    EXPECT_FALSE(::IsIconic(window));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    std::vector<json> posted = m_standin.posted();
+    ASSERT_EQ(posted.size(), before + 1);
+    EXPECT_EQ(posted.back(), json::parse(channel_summoned()));
+
+    // Another program's hotkey id is not ours.
+    ::SendMessageW(window, WM_HOTKEY, 7, 0);
+    EXPECT_EQ(m_standin.posted().size(), before + 1);
 }
 
 TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
