@@ -12,11 +12,15 @@
 #include <iterator>
 #include <memory>
 #include <thread>
+#include <vector>
+#include <utility>
+#include <string_view>
 
 #include "commands/app_handle.h"
 #include "commands/dispatcher.h"
 #include "platform/folders.h"
 #include "platform/task_pool.h"
+#include "platform/windows/task_dialogs.h"
 #include "platform/windows/utf16_text.h"
 #include "standin_runtime.h"
 #include "store/memo_state.h"
@@ -360,6 +364,77 @@ TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
     EXPECT_TRUE(m_standin.navigate("http://norvane.localhost/index.html"));
     EXPECT_TRUE(m_standin.navigate("file:///C:/Windows/win.ini"));
     EXPECT_TRUE(m_standin.open_window());
+}
+
+// The update question: a task dialog with the information icon and exactly
+// the two labelled buttons, answered by the button pressed.
+struct DialogWindow {
+    HWND window = nullptr;
+    std::vector<std::pair<std::wstring, HWND>> buttons;
+};
+
+BOOL CALLBACK collect_button(HWND child, LPARAM found)
+{
+    wchar_t kind[32] = {};
+    ::GetClassNameW(child, kind, 32);
+    if (std::wstring_view{kind} == L"Button" && ::IsWindowVisible(child)) {
+        wchar_t text[64] = {};
+        ::GetWindowTextW(child, text, 64);
+        reinterpret_cast<DialogWindow*>(found)->buttons.emplace_back(text, child);
+    }
+    return TRUE;
+}
+
+TEST(Win32TaskDialog, HasTheTwoLabelledButtonsAndAnswersByThePressedOne)
+{
+    if (!have_display()) {
+        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
+    }
+    struct Case {
+        const char* name;
+        const wchar_t* press;  // nullptr: the dialog is closed instead
+        bool want;
+    };
+    const Case cases[] = {
+        {"업데이트", L"업데이트", true},
+        {"나중에", L"나중에", false},
+        {"closed", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<bool> answer = fail("no answer");
+        std::thread asking([&answer] {
+            answer = platform::run_task_dialog({"Norvane 업데이트", "새 버전 0.6.0이 있습니다.",
+                                                platform::DialogButtons{"업데이트", "나중에"}});
+        });
+        // Found once it is shown with its buttons.
+        DialogWindow dialog;
+        for (int tries = 0; tries < 500 && dialog.buttons.empty(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            dialog.window = ::FindWindowW(nullptr, L"Norvane 업데이트");
+            if (dialog.window == nullptr || !::IsWindowVisible(dialog.window)) continue;
+            ::EnumChildWindows(dialog.window, collect_button, reinterpret_cast<LPARAM>(&dialog));
+        }
+        if (dialog.buttons.empty()) {
+            asking.detach();
+            FAIL() << "the dialog did not appear";
+        }
+        std::vector<std::wstring> labels;
+        for (const auto& [label, button] : dialog.buttons) labels.push_back(label);
+        EXPECT_EQ(labels, (std::vector<std::wstring>{L"업데이트", L"나중에"}));
+        HWND pressed = nullptr;
+        for (const auto& [label, button] : dialog.buttons) {
+            if (c.press != nullptr && label == c.press) pressed = button;
+        }
+        if (pressed != nullptr) {
+            ::PostMessageW(pressed, BM_CLICK, 0, 0);
+        } else {
+            ::PostMessageW(dialog.window, WM_CLOSE, 0, 0);
+        }
+        asking.join();
+        ASSERT_TRUE(answer.has_value()) << answer.error();
+        EXPECT_EQ(*answer, c.want);
+    }
 }
 
 }  // namespace
