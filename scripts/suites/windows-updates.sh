@@ -45,8 +45,9 @@ installer_suite() {  # setup.exe, program, extra
 installer_suite "$bin/Norvane_stand-in_x64-setup.exe" "$bin/stand_in_program.exe" --restarts
 version=$(sed -nE 's/^project\(norvane VERSION ([0-9.]+).*/\1/p' "$root/CMakeLists.txt")
 setup=$root/build/windows/Norvane_${version}_x64-setup.exe
-if [[ -f $setup && -f $root/build/windows/norvane.exe ]]; then
-  installer_suite "$setup" "$root/build/windows/norvane.exe"
+shipped=$root/build/windows/packaging/windows/norvane.exe  # the program as the installer carries it
+if [[ -f $setup && -f $shipped ]]; then
+  installer_suite "$setup" "$shipped"
 else
   echo "not ok - the Windows build has no release installer $(basename "$setup") with norvane.exe"
   fail=$((fail + 1))
