@@ -13,6 +13,7 @@
 
 #include "commands/app_handle.h"
 #include "platform/dialogs.h"
+#include "temp_folder.h"
 
 namespace norvane::update::testing {
 
@@ -21,16 +22,9 @@ void write_file(const std::filesystem::path& file, std::string_view bytes);
 std::string base64(std::string_view bytes);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
+class TempDir : public norvane::test::TempFolder {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
+    TempDir() : TempFolder("norvane-update") {}
 };
 
 // Runs a program to its end with its output collected; the exit code, or -1.

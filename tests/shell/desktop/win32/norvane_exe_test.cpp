@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "display_probe.h"
 #include "platform/windows/utf16_text.h"
 
 namespace {
@@ -159,19 +160,7 @@ HWND find_window_of(DWORD process, const wchar_t* window_class)
     return search.found;
 }
 
-// Whether windows can be made here: under wine without a display they cannot,
-// and the tests that need one are left for the run that has one. Asked once: a
-// failed try costs wine seconds.
-bool have_display()
-{
-    static const bool known = [] {
-        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        if (probe == nullptr) return false;
-        ::DestroyWindow(probe);
-        return true;
-    }();
-    return known;
-}
+using norvane::desktop::testing::have_display;
 
 template <class Predicate>
 bool wait_until(Predicate done, int seconds)

@@ -22,6 +22,7 @@
 #include "platform/task_pool.h"
 #include "platform/windows/task_dialogs.h"
 #include "platform/windows/utf16_text.h"
+#include "display_probe.h"
 #include "standin_runtime.h"
 #include "store/memo_state.h"
 
@@ -102,19 +103,7 @@ private:
     platform::TaskPool m_workers{1};
 };
 
-// Whether windows can be made here: under wine without a display they cannot,
-// and these tests are left for the run that has one. Asked once: a
-// failed try costs wine seconds.
-bool have_display()
-{
-    static const bool known = [] {
-        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-        if (probe == nullptr) return false;
-        ::DestroyWindow(probe);
-        return true;
-    }();
-    return known;
-}
+using testing::have_display;
 
 class Win32Host : public ::testing::Test {
 protected:

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <windows.h>
+
+namespace norvane::desktop::testing {
+
+// Whether windows can be made here: under wine without a display they cannot,
+// and the tests that need one are left for the run that has one
+// (with_display.sh). Asked once: a failed try costs wine seconds.
+inline bool have_display()
+{
+    static const bool known = [] {
+        HWND probe = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        if (probe == nullptr) return false;
+        ::DestroyWindow(probe);
+        return true;
+    }();
+    return known;
+}
+
+}  // namespace norvane::desktop::testing
