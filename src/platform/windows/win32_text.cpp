@@ -1,16 +1,12 @@
 #include "platform/windows/win32_text.h"
 
+#include "platform/windows/utf16_text.h"
+
 namespace norvane::platform::win32 {
 
 std::string to_utf8(std::wstring_view text)
 {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                          nullptr);
-    return out;
+    return from_utf16(text);
 }
 
 std::optional<std::wstring> to_utf16(std::string_view text)

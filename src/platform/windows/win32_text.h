@@ -9,7 +9,8 @@
 
 namespace norvane::platform::win32 {
 
-// UTF-16 inside, UTF-8 at the program's interfaces.
+// UTF-16 inside, UTF-8 at the program's interfaces. to_utf8 is utf16_text.h's
+// from_utf16; this to_utf16, unlike that one, refuses invalid UTF-8.
 std::string to_utf8(std::wstring_view text);
 // nullopt when `text` is not valid UTF-8.
 std::optional<std::wstring> to_utf16(std::string_view text);
