@@ -21,7 +21,12 @@ const readStore = async (home) => JSON.parse(await readFile(storeFile(home), 'ut
 // Opens the window over `home` and waits for the first rendered board.
 async function openBoard(home) {
   const session = await WindowSession.start(home);
-  await waitFor(() => session.run("return document.querySelector('.memo-grid') !== null;"), 'the board');
+  try {
+    await waitFor(() => session.run("return document.querySelector('.memo-grid') !== null;"), 'the board');
+  } catch (error) {
+    await session.close();
+    throw error;
+  }
   return session;
 }
 

@@ -71,13 +71,19 @@ export class WindowSession {
     });
     const session = new WindowSession(driver, `http://127.0.0.1:${port}`);
     session.stderr = () => stderr;
-    await waitFor(async () => (await fetch(`${session.base}/status`)).ok, 'WebKitWebDriver to listen');
-    const created = await session.request('POST', '/session', {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: launch.binary, args: launch.args } },
-      },
-    });
-    session.id = created.sessionId;
+    try {
+      await waitFor(async () => (await fetch(`${session.base}/status`)).ok, 'WebKitWebDriver to listen');
+      const created = await session.request('POST', '/session', {
+        capabilities: {
+          alwaysMatch: { 'webkitgtk:browserOptions': { binary: launch.binary, args: launch.args } },
+        },
+      });
+      session.id = created.sessionId;
+    } catch (error) {
+      // A driver left running would keep the test process alive for good.
+      await session.close();
+      throw new Error(`no window session: ${error.message}\nWebKitWebDriver and the program said:\n${stderr.slice(-4000)}`);
+    }
     return session;
   }
 
