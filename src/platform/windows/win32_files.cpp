@@ -236,9 +236,10 @@ FileLock::~FileLock()
 Result<FileLock> lock_file(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
+    // Made hidden: a name starting with a dot does not hide it on Windows.
     HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return fail(win32::last_error_text());
     FileLock lock(reinterpret_cast<std::intptr_t>(handle));
     // Waits for the lock; the system releases it when the handle closes or its

@@ -211,6 +211,8 @@ TEST(WindowsLock, ASecondWriterWaitsUntilTheFirstLetsGo)
     second.join();
     EXPECT_TRUE(second_held);
     EXPECT_TRUE(file_exists(lock_path).value());  // the lock file itself stays
+    const DWORD attributes = ::GetFileAttributesW(lock_path.c_str());
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_HIDDEN, 0u) << "the lock file is not hidden";
 }
 
 TEST(WindowsIdentity, AnotherWriteOfTheSameBytesIsAnotherVersion)
