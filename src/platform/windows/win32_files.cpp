@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
@@ -81,6 +82,17 @@ FileIdentity identity_of(HANDLE file)
                             join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
 }
 
+// The attributes of what `name` names itself; nullopt when the system says it
+// is missing.
+Result<std::optional<DWORD>> attributes_of(const std::wstring& name)
+{
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return attributes;
+    const DWORD error = ::GetLastError();
+    if (is_missing(error)) return std::nullopt;
+    return fail(os_error_text(error));
+}
+
 // Opens what `path` names for reading its attributes, through links.
 Handle open_target(const std::wstring& name)
 {
@@ -131,13 +143,10 @@ DWORD move_over(const std::wstring& from, const std::wstring& to)
 Result<bool> file_exists(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        if (is_missing(error)) return false;
-        return fail(os_error_text(error));
-    }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    const auto attributes = attributes_of(name);
+    if (!attributes) return fail(attributes.error());
+    if (!*attributes) return false;
+    if (**attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link counts by its target: a dangling one is a fault, not an absence.
         if (!open_target(name).valid()) return fail(win32::last_error_text());
     }
@@ -147,13 +156,9 @@ Result<bool> file_exists(const std::filesystem::path& path)
 Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        if (is_missing(error)) return path;
-        return fail(os_error_text(error));
-    }
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
+    const auto attributes = attributes_of(name);
+    if (!attributes) return fail(attributes.error());
+    if (!*attributes || !(**attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
     Handle target = open_target(name);
     if (!target.valid()) return fail(win32::last_error_text());
     std::wstring final_name(MAX_PATH, L'\0');

@@ -8,16 +8,13 @@
 
 namespace norvane::desktop {
 
-// A COM object of ours implementing one WebView2 handler interface whose
-// Invoke forwards to `on_invoke`. It answers QueryInterface for IUnknown and
-// its own interface, and deletes itself when the last reference goes.
-template <class Interface, class... Args>
-class ComHandler final : public Interface {
+// A COM object of ours implementing `Interface`: it answers QueryInterface
+// for IUnknown and its own interface, starts with one reference (its
+// creator's) and deletes itself when the last reference goes.
+template <class Interface>
+class ComObject : public Interface {
 public:
-    using Function = std::function<HRESULT(Args...)>;
-
-    // A new handler with one reference, the caller's.
-    static Interface* make(Function on_invoke) { return new ComHandler(std::move(on_invoke)); }
+    virtual ~ComObject() = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** object) override
     {
@@ -26,7 +23,7 @@ public:
         }
         if (IsEqualIID(wanted, IID_IUnknown) || IsEqualIID(wanted, Interface::iid)) {
             *object = static_cast<Interface*>(this);
-            AddRef();
+            this->AddRef();
             return S_OK;
         }
         *object = nullptr;
@@ -41,13 +38,27 @@ public:
         }
         return left;
     }
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// A handler for one WebView2 event or completion whose Invoke forwards to
+// `on_invoke`.
+template <class Interface, class... Args>
+class ComHandler final : public ComObject<Interface> {
+public:
+    using Function = std::function<HRESULT(Args...)>;
+
+    // A new handler with one reference, the caller's.
+    static Interface* make(Function on_invoke) { return new ComHandler(std::move(on_invoke)); }
+
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return m_on_invoke(args...); }
 
 private:
     explicit ComHandler(Function on_invoke) : m_on_invoke(std::move(on_invoke)) {}
 
     Function m_on_invoke;
-    std::atomic<ULONG> m_references{1};
 };
 
 // Holds one reference to a COM object and releases it.

@@ -12,6 +12,7 @@
 
 #include "platform/windows/utf16_text.h"
 #include "platform/windows/webview2.h"
+#include "shell/desktop/win32/com_handler.h"
 
 using namespace norvane::webview2;
 using norvane::platform::from_utf16;
@@ -66,34 +67,9 @@ void later(std::function<void()> work)
     ::PostMessageW(window, k_run, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(work))));
 }
 
-// IUnknown for the stand-in's objects.
+// IUnknown for the stand-in's objects: the host's own.
 template <class Interface>
-class Object : public Interface {
-public:
-    virtual ~Object() = default;
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID wanted, void** object) override
-    {
-        if (IsEqualIID(wanted, IID_IUnknown) || IsEqualIID(wanted, Interface::iid)) {
-            *object = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
-        ULONG left = --m_references;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> m_references{1};
-};
+using Object = norvane::desktop::ComObject<Interface>;
 
 template <class T>
 void hold(T*& slot, T* value)
