@@ -28,8 +28,10 @@ std::string to_reply_text(const Memo& memo);
 // the ten (the list is in canonical order whenever it is written).
 bool reads_back_as_written(const MemoList& memos);
 
-// Reads store-file text strictly. Fails with the reader's description of the
-// first fault followed by " at line L column C"; nothing of a faulty text is kept.
+// Reads store-file text strictly; a UTF-8 byte-order mark at the very start is
+// skipped, one anywhere else is a fault. Fails with the reader's description of
+// the first fault followed by " at line L column C" (counted in the text after
+// a leading mark); nothing of a faulty text is kept.
 // Titles and colours come back as stored (no fallback, no normalisation).
 Result<MemoList> parse_memo_list(std::string_view text);
 

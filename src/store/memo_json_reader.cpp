@@ -180,6 +180,11 @@ private:
 
 Result<MemoList> parse_memo_list(std::string_view text)
 {
+    // Editors on Windows (Notepad among them) put a UTF-8 byte-order mark in
+    // front of the text. Only there is it taken for what it is; faults are
+    // then placed as in the text after it, which is what such an editor shows.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    if (text.starts_with(byte_order_mark)) text.remove_prefix(byte_order_mark.size());
     MemoList memos;
     MemoReader reader(text);
     if (auto fault = reader.read(memos)) return fail(fault->description + json::position_text(text, fault->index));

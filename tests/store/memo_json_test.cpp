@@ -86,6 +86,29 @@ TEST(MemoJson, GoldenTextReadsBackAndWritesTheSameBytes)
     EXPECT_EQ(to_file_text(*read), k_golden_file);
 }
 
+TEST(MemoJson, AByteOrderMarkOpeningTheTextIsSkippedAndNotWrittenBack)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        std::string text;
+        MemoList want;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"golden text", mark + std::string(k_golden_file), golden_memos(), std::string(k_golden_file)},
+        {"empty list", mark + "[]", {}, "[]"},
+        {"white space after the mark", mark + "\r\n [ ]", {}, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = parse_memo_list(c.text);
+        ASSERT_TRUE(read.has_value()) << read.error();
+        EXPECT_EQ(*read, c.want);
+        EXPECT_EQ(to_file_text(*read), c.written);
+    }
+}
+
 TEST(MemoJson, EmptyListIsTwoBrackets)
 {
     EXPECT_EQ(to_file_text({}), "[]");
@@ -164,7 +187,12 @@ TEST(MemoJson, ReaderFaultsNameTheFirstFaultAndWhereItIs)
     const std::vector<FaultCase> cases = {
         {"empty text", "", "EOF while parsing a value at line 1 column 0"},
         {"white space only", " \n\t\r\n  ", "EOF while parsing a value at line 3 column 2"},
-        {"byte-order mark", "\xEF\xBB\xBF[]", "expected value at line 1 column 1"},
+        // Only a mark that opens the text is skipped; any other is read as JSON.
+        {"byte-order mark after white space", " \xEF\xBB\xBF[]", "expected value at line 1 column 2"},
+        {"byte-order mark inside the list", "[\xEF\xBB\xBF]", "expected value at line 1 column 2"},
+        {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF[]", "expected value at line 1 column 1"},
+        {"byte-order mark on the second line", "\n\xEF\xBB\xBF[]", "expected value at line 2 column 1"},
+        {"fault after a leading byte-order mark", "\xEF\xBB\xBF[] x", "trailing characters at line 1 column 4"},
         {"not an array", "{}", "invalid type: map, expected a sequence at line 1 column 2"},
         {"element not an object", "[\n  1\n]", "invalid type: integer `1`, expected struct Memo at line 2 column 3"},
         {"unclosed list", "[", "EOF while parsing a list at line 1 column 1"},
