@@ -45,9 +45,16 @@ bool is_backup_name(std::string_view name)
     return true;
 }
 
-void report_backup_failure(const std::string& detail)
+// One line on standard error, written at once so that it is not interleaved
+// with other output; the change it belongs to goes through all the same.
+void report_backup_line(std::string_view what, std::string_view detail)
 {
-    std::fprintf(stderr, "norvane: the daily backup of the memos was not made: %s\n", detail.c_str());
+    std::string line = "norvane: " + std::string(what) + ": " + std::string(detail);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -144,27 +151,43 @@ void StoreFile::back_up(const StoreFileVersion& before)
 {
     const std::filesystem::path folder = m_path.parent_path() / k_backup_folder;
     const std::string today = m_location.today ? m_location.today() : platform::local_date_today();
-    const std::filesystem::path backup = folder / ("memos-" + today + ".json");
-    auto exists = platform::file_exists(backup);
-    if (!exists) return report_backup_failure(exists.error());
-    if (*exists) return;  // today's copy holds the day's first version
-    if (auto made = platform::create_folders(folder); !made) return report_backup_failure(made.error());
+    const std::string today_name = "memos-" + today + ".json";
+    const std::filesystem::path backup = folder / today_name;
+    auto not_made = [](std::string_view detail) {
+        report_backup_line("the daily backup of the memos was not made", detail);
+    };
+
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(backup, error);
+    if (status.type() == std::filesystem::file_type::regular) return;  // it holds the day's first version
+    if (status.type() != std::filesystem::file_type::not_found) {
+        if (error) return not_made(error.message());
+        return not_made(today_name + " in the backup folder is not a file");
+    }
+    if (auto made = platform::create_folders(folder); !made) return not_made(made.error());
     platform::remove_leftover_temp_files(*m_lock, backup);
     if (auto copied = platform::replace_file_atomically(backup, before.text); !copied) {
-        return report_backup_failure(copied.error().text);
+        return not_made(copied.error().text);
     }
 
-    // Keep the newest few; the dated names sort by age.
-    std::error_code error;
+    // Keep the newest few up to today; the dated names sort by age. Names
+    // dated later (a clock that once ran ahead, a folder from another
+    // machine) are left alone and count for nothing, so today's copy, just
+    // made, is always among those kept.
     std::vector<std::string> names;
+    error.clear();
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (is_backup_name(name) && it->is_regular_file(error)) names.push_back(name);
+        std::string name = it->path().filename().string();
+        if (is_backup_name(name) && name <= today_name && it->is_regular_file(error)) names.push_back(std::move(name));
     }
-    if (error) return report_backup_failure(error.message());
+    auto not_removed = [](std::string_view detail) {
+        report_backup_line("an old backup of the memos was not removed", detail);
+    };
+    if (error) return not_removed(error.message());
     std::sort(names.begin(), names.end(), std::greater<>());
     for (std::size_t i = k_kept_backups; i < names.size(); ++i) {
-        if (!std::filesystem::remove(folder / names[i], error)) report_backup_failure(error.message());
+        std::filesystem::remove(folder / names[i], error);
+        if (error) return not_removed(error.message());
     }
 }
 

@@ -15,7 +15,7 @@ namespace norvane {
 
 inline constexpr std::string_view k_app_identifier = "com.tesselink.norvane";
 
-// How many daily backups of the store file are kept.
+// How many daily backups of the store file, dated today or earlier, are kept.
 inline constexpr std::size_t k_kept_backups = 14;
 
 // Today's local date as "YYYY-MM-DD", which names the day's backup.
@@ -94,8 +94,10 @@ public:
 
     // Writes `memos` (in canonical order) as the store file; requires lock().
     // When `before` holds the file's previous version and today has no backup
-    // yet, that version is first copied to the backup folder (a failed backup
-    // is reported on standard error and does not stop the write).
+    // yet, that version is first copied to the backup folder, which then keeps
+    // the newest backups up to today (backups dated later are left alone). A
+    // backup that cannot be made is reported in one line on standard error
+    // and does not stop the write.
     tl::expected<StoreFileVersion, StoreWriteFailure> write(const MemoList& memos,
                                                            const std::optional<StoreFileVersion>& before);
 

@@ -499,13 +499,89 @@ TEST_F(StoreTest, FourteenBackupsAreKeptAndNothingElseInTheirFolderIsTouched)
     EXPECT_EQ(dated, 14u);
 }
 
+// "memos-YYYY-MM-DD.json" for `count` days of `month` ("YYYY-MM-") from `first_day` on.
+std::vector<std::string> backup_names(const std::string& month, int first_day, int count)
+{
+    std::vector<std::string> names;
+    for (int day = first_day; day < first_day + count; ++day) {
+        names.push_back("memos-" + month + (day < 10 ? "0" : "") + std::to_string(day) + ".json");
+    }
+    return names;
+}
+
+std::vector<std::string> joined(std::vector<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+TEST_F(StoreTest, TheBackupFolderKeepsTheNewestFourteenUpToTodayAndSaysWhenNoBackupWasMade)
+{
+    const std::string today = "memos-2026-03-01.json";
+    const std::vector<std::string> past = backup_names("2026-02-", 14, 14);  // 14th to 27th
+    const std::vector<std::string> newest_past = backup_names("2026-02-", 15, 13);
+    const std::vector<std::string> future = backup_names("2030-01-", 1, 14);  // a clock once two weeks ahead
+    const std::vector<std::string> near_future = {"memos-2026-03-02.json", "memos-2026-12-31.json"};
+    const std::string no_backup =
+        "norvane: the daily backup of the memos was not made: " + today + " in the backup folder is not a file\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;    // in the backup folder before the change, each holding its name
+        std::vector<std::string> folders;  // the same, folders
+        std::vector<std::string> kept;     // everything in the backup folder after it
+        std::string line;                  // written on standard error
+    };
+    const std::vector<Case> cases = {
+        {"empty folder", {}, {}, {today}, ""},
+        {"14 past days", past, {}, joined({newest_past, {today}}), ""},
+        {"14 future days", future, {}, joined({future, {today}}), ""},
+        {"past and future days", joined({past, near_future, future}), {},
+         joined({newest_past, {today}, near_future, future}), ""},
+        {"today's name taken by a folder", past, {today}, joined({past, {today}}), no_backup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents());
+        MemoState state;
+        ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
+        const std::string before = read_file(store_file());
+        fs::create_directories(backups());
+        for (const auto& name : c.files) write_file(backups() / name, name);
+        for (const auto& name : c.folders) fs::create_directories(backups() / name);
+
+        testing::internal::CaptureStderr();
+        auto committed = commit(state, {sample("a", "A"), sample("b", "B")});
+        const std::string written = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(committed.has_value()) << committed.error();
+        EXPECT_EQ(read_file(store_file()), to_file_text(*committed)) << "the change goes through";
+        EXPECT_EQ(written, c.line);
+
+        std::vector<std::string> kept;
+        for (const auto& entry : fs::directory_iterator(backups())) kept.push_back(entry.path().filename().string());
+        std::sort(kept.begin(), kept.end());
+        EXPECT_EQ(kept, c.kept);
+        for (const auto& name : kept) {
+            if (fs::is_directory(backups() / name)) continue;
+            EXPECT_EQ(read_file(backups() / name), name == today ? before : name) << name;
+        }
+    }
+}
+
 TEST_F(StoreTest, AFailedBackupDoesNotStopTheWrite)
 {
     MemoState state;
     ASSERT_TRUE(commit(state, {sample("a", "A")}).has_value());
     write_file(backups(), "a file where the backup folder must be");
+    testing::internal::CaptureStderr();
     auto committed = commit(state, {sample("b", "B")});
+    const std::string written = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(committed.has_value()) << committed.error();
+    const std::string said = "norvane: the daily backup of the memos was not made: ";
+    EXPECT_TRUE(written.starts_with(said) && written.size() > said.size()) << written;
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << "one line, ending the text: " << written;
+    EXPECT_TRUE(written.ends_with("\n")) << written;
     EXPECT_EQ(read_file(store_file()), to_file_text(*committed));
     EXPECT_EQ(read_file(backups()), "a file where the backup folder must be");
 }
