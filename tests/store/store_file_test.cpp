@@ -586,5 +586,32 @@ TEST_F(StoreTest, AFailedBackupDoesNotStopTheWrite)
     EXPECT_EQ(read_file(backups()), "a file where the backup folder must be");
 }
 
+TEST_F(StoreTest, AStoreFileWithAByteOrderMarkIsReadAndTheNextChangeWritesItWithout)
+{
+    const MemoList saved = {sample("a", "A")};
+    const MemoList changed = {sample("a", "A"), sample("b", "B")};
+    struct Case {
+        const char* name;
+        bool load_first;
+    };
+    for (const Case c : {Case{"loaded, then changed", true}, Case{"changed straight away", false}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(documents());
+        write_file(store_file(), "\xEF\xBB\xBF" + to_file_text(saved));
+        MemoState state;
+        if (c.load_first) {
+            auto loaded = reload_memos(location(), state);
+            ASSERT_TRUE(loaded.has_value()) << loaded.error();
+            EXPECT_EQ(*loaded, saved);
+        }
+        auto committed = commit(state, changed);
+        ASSERT_TRUE(committed.has_value()) << committed.error();
+        EXPECT_EQ(committed->size(), 2u);
+        EXPECT_EQ(read_file(store_file()), to_file_text(*committed));
+        EXPECT_EQ(read_file(backups() / "memos-2026-03-01.json"), "\xEF\xBB\xBF" + to_file_text(saved))
+            << "the backup is the file as it was";
+    }
+}
+
 }  // namespace
 }  // namespace norvane
