@@ -84,8 +84,11 @@ struct ReplaceError {
 
 // Replaces the content of `path` with `text` so that a failure or a crash at any
 // instant leaves either the old or the new complete file, never a mix. The new
-// file keeps the permission bits of the one it replaces. Returns the identity
-// of the new file. Hitting the file-size limit fails like any write error.
+// file keeps the permission bits of the one it replaces. A read-only file (on
+// POSIX: its owner's write bit is clear, whoever runs the program) is not
+// replaced: the call fails with the system's "permission denied" (Linux) or
+// "access denied" (Windows) text. Returns the identity of the new file.
+// Hitting the file-size limit fails like any write error.
 // Unless ReplaceError::replaced says otherwise, a failure leaves the old file
 // untouched and no temporary file behind.
 tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,

@@ -248,6 +248,12 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
     // The user may have narrowed who can read the file; the new one keeps that.
     struct stat old_info {};
     const bool had_file = ::stat(path.c_str(), &old_info) == 0 && S_ISREG(old_info.st_mode);
+    // A file whose owner may not write it was made read-only to keep it as it
+    // is. The rename below needs only the folder's permission and would
+    // replace it all the same, so it is refused here, as Windows refuses a
+    // read-only file. The mode bits decide rather than access(), which lets
+    // root write anything.
+    if (had_file && (old_info.st_mode & S_IWUSR) == 0) return failure(EACCES);
 
     std::filesystem::path temp;
     int fd = -1;

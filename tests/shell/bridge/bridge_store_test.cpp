@@ -1,6 +1,7 @@
 // The store file as users keep it, through running bridges over real files:
 // two programs on one store, edits made outside, links, narrowed permission
-// bits, folders that cannot be looked into, and the file-size limit.
+// bits, a read-only file, folders that cannot be looked into, and the
+// file-size limit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -288,6 +289,42 @@ TEST_F(BridgeStore, NarrowedPermissionBitsSurviveASave)
     ASSERT_EQ(::stat(store_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(titles_of(json::parse(slurp(store_path()))), std::vector<std::string>{"private"});
+}
+
+TEST_F(BridgeStore, AStoreFileItsOwnerMayNotWriteIsLeftAsItIs)
+{
+    // The owner's write bit decides, whoever runs the bridge (root included).
+    struct Case {
+        const char* name;
+        fs::perms mode;
+    };
+    const std::vector<Case> cases = {
+        {"read-only for all", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+        {"writable by the others only", fs::perms::owner_read | fs::perms::group_write | fs::perms::others_write},
+    };
+    const std::string denied = std::string(k_file_prefix) + "Permission denied (os error 13)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_home / "Documents");
+        LiveBridge bridge(m_home);
+        const json one = bridge.call("save_memo", save_args("one"));
+        ASSERT_TRUE(one.contains("ok")) << one.dump();
+        const std::string kept = slurp(store_path());
+        fs::permissions(store_path(), c.mode);
+
+        EXPECT_EQ(bridge.call("save_memo", save_args("two")), (json{{"id", 2}, {"error", denied}}));
+        EXPECT_EQ(bridge.call("toggle_pin", {{"id", one["ok"][0]["id"]}}), (json{{"id", 3}, {"error", denied}}));
+        EXPECT_EQ(slurp(store_path()), kept);
+        EXPECT_EQ(fs::status(store_path()).permissions(), c.mode);
+        EXPECT_EQ(bridge.call("load_memos"), (json{{"id", 4}, {"ok", one["ok"]}}));
+
+        // Writable again: the state still holds the list from before the refused saves.
+        fs::permissions(store_path(), fs::perms::owner_read | fs::perms::owner_write);
+        const json three = bridge.call("save_memo", save_args("three"));
+        ASSERT_TRUE(three.contains("ok")) << three.dump();
+        EXPECT_EQ(titles_of(three["ok"]), (std::vector<std::string>{"one", "three"}));
+        EXPECT_EQ(bridge.finish(), 0);
+    }
 }
 
 TEST_F(BridgeStore, TheFileSizeLimitFailsTheSaveAndKeepsTheOldFileWhole)
