@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # End-to-end tests of the desktop window: the test build's norvane (built with
-# NORVANE_AUTOMATION=ON by scripts/test in build/) under Xvfb, driven through
+# NORVANE_AUTOMATION=ON in build/, or NORVANE_BIN) under Xvfb, driven through
 # WebKitWebDriver. Prints node's TAP output with its "# pass N" / "# fail N" lines.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../lib/suite.sh"
 cd "$root"
-binary=${NORVANE_BIN:-"$root/build/norvane"}
 
+if [[ -z ${NORVANE_BIN:-} ]]; then
+  linux_build norvane || { report 0 1; exit 1; }
+fi
+binary=${NORVANE_BIN:-"$root/build/norvane"}
 if [[ ! -x $binary ]] || ! grep -q "automation-started" "$binary" 2>/dev/null; then
   echo "# $binary is missing or was built without NORVANE_AUTOMATION=ON"
-  echo "# pass 0"
-  echo "# fail 1"
+  report 0 1
   exit 1
 fi
 

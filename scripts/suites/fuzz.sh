@@ -3,18 +3,17 @@
 # UndefinedBehaviorSanitizer, in its own clang build in build/fuzz. Prints TAP
 # summary lines: one passing test when no input crashed it.
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../lib/suite.sh"
 build=${NORVANE_FUZZ_BUILD:-"$root/build/fuzz"}
 seconds=${NORVANE_FUZZ_SECONDS:-45}
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
-report() {  # pass, fail
+report_fuzzing() {  # pass, fail
   echo "1..1"
   if (($1)); then echo "ok 1 - memo reader fuzzing"; else echo "not ok 1 - memo reader fuzzing"; fi
   echo "# tests 1"
-  echo "# pass $1"
-  echo "# fail $2"
+  report "$1" "$2"
 }
 
 if [[ ! -f $build/CMakeCache.txt ]]; then
@@ -22,14 +21,14 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
       -DNORVANE_FUZZ=ON -DNORVANE_DESKTOP=OFF -DNORVANE_BENCH=OFF >"$log" 2>&1; then
     tail -n 30 "$log"
     echo "# fuzz build could not be configured"
-    report 0 1
+    report_fuzzing 0 1
     exit 1
   fi
 fi
 if ! cmake --build "$build" --target memo_reader_fuzz -j2 >"$log" 2>&1; then
   tail -n 30 "$log"
   echo "# fuzz build failed"
-  report 0 1
+  report_fuzzing 0 1
   exit 1
 fi
 
@@ -46,9 +45,9 @@ status=$?
 executions=$(grep -E '^stat::number_of_executed_units:' "$log" | awk '{print $2}')
 echo "# fuzz executions: ${executions:-unknown} in ${seconds} s"
 if ((status == 0)); then
-  report 1 0
+  report_fuzzing 1 0
 else
   grep -E -A 30 'ERROR|invariant broken|runtime error|deadly signal' "$log" | head -n 60
   echo "# crashing input kept in $artifacts"
-  report 0 1
+  report_fuzzing 0 1
 fi

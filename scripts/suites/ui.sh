@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # The page's suites: pure helpers and browser stories (Playwright with Debian's
-# Chromium against build/norvane-bridge, which scripts/test has built).
+# Chromium against the headless bridge). Builds only the bridge, and nothing
+# when NORVANE_BRIDGE names one.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+source "$(dirname "$0")/../lib/suite.sh"
+cd "$root"
+
+if [[ -z ${NORVANE_BRIDGE:-} ]]; then
+  linux_build norvane-bridge || { report 0 1; exit 1; }
+fi
 exec node --test --test-reporter=tap --test-concurrency=1 tests/ui/
