@@ -140,85 +140,79 @@ describe('a window over a store of three memos', () => {
   });
 });
 
+// Runs `use` with a window opened over `home` and showing its board, then closes the window.
+async function withBoard(home, use) {
+  const session = await openBoard(home);
+  try {
+    return await use(session);
+  } finally {
+    await session.close();
+  }
+}
+
+const fontShown = (session) =>
+  session.run(`return [document.querySelector('.font-size-indicator').textContent,
+    document.documentElement.style.getPropertyValue('--memo-title-size')];`);
+
 describe('view preferences across a restart', () => {
-  test('a resized window opens at that size on the next start', async () => {
-    const home = await makeHome(storeText(threeMemos));
-    try {
-      const first = await openBoard(home);
-      try {
+  // Each story opens the window over a store of three memos, does `before` in it,
+  // closes it, and checks `after` in the window the next start opens.
+  const stories = [
+    {
+      name: 'a resized window opens at that size on the next start',
+      before: async (first) => {
         await first.setWindowRect(1000, 700);
         await waitFor(
           async () => (await first.run("return localStorage.getItem('norvane.window-size');")) === '{"width":1000,"height":700}',
           'the new size in local storage',
         );
-      } finally {
-        await first.close();
-      }
-      const second = await openBoard(home);
-      try {
+      },
+      after: async (second) => {
         assert.deepEqual(await waitFor(async () => {
           const size = await second.innerSize();
           return size[0] === 1000 ? size : undefined;
         }, 'the restored size'), [1000, 700]);
-      } finally {
-        await second.close();
-      }
-    } finally {
-      await removeHome(home);
-    }
-  });
-
-  test('a kept size larger than the screen opens within the screen', async () => {
-    const home = await makeHome(storeText(threeMemos));
-    try {
-      const first = await openBoard(home);
-      try {
+      },
+    },
+    {
+      name: 'a kept size larger than the screen opens within the screen',
+      before: async (first) => {
         await first.run("localStorage.setItem('norvane.window-size', '{\"width\":20000,\"height\":20000}'); return true;");
-      } finally {
-        await first.close();
-      }
-      const second = await openBoard(home);
-      try {
+      },
+      after: async (second) => {
         // The screen is 1600 × 1200 and has no panels or window frames under Xvfb.
         assert.deepEqual(await waitFor(async () => {
           const size = await second.innerSize();
           return size[0] !== 1200 ? size : undefined;
         }, 'the restored size'), [1600, 1200]);
-      } finally {
-        await second.close();
-      }
-    } finally {
-      await removeHome(home);
-    }
-  });
-
-  test('the font size chosen with Ctrl+= and Ctrl+- survives a restart', async () => {
-    const home = await makeHome(storeText(threeMemos));
-    const fontShown = (session) =>
-      session.run(`return [document.querySelector('.font-size-indicator').textContent,
-        document.documentElement.style.getPropertyValue('--memo-title-size')];`);
-    try {
-      const first = await openBoard(home);
-      try {
+      },
+    },
+    {
+      name: 'the font size chosen with Ctrl+= and Ctrl+- survives a restart',
+      before: async (first) => {
         assert.deepEqual(await fontShown(first), ['글자 18px', '18px']);
         await first.chord(CONTROL, '=');
         await first.chord(CONTROL, '=');
         await first.chord(CONTROL, '=');
         await first.chord(CONTROL, '-');
         assert.deepEqual(await fontShown(first), ['글자 20px', '20px']);
-      } finally {
-        await first.close();
-      }
-      const second = await openBoard(home);
-      try {
+      },
+      after: async (second) => {
         assert.deepEqual(await fontShown(second), ['글자 20px', '20px']);
+      },
+    },
+  ];
+  for (const { name, before: inFirst, after: inSecond } of stories) {
+    test(name, async () => {
+      const home = await makeHome(storeText(threeMemos));
+      try {
+        await withBoard(home, inFirst);
+        await withBoard(home, inSecond);
       } finally {
-        await second.close();
+        await removeHome(home);
       }
-    } finally {
-      await removeHome(home);
-    }
-  });
+    });
+  }
 });
 
 describe('a store file that cannot be read', () => {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/update/http_updater.h"
+#include "names.h"
 #include "update_test_support.h"
 
 namespace norvane::update {
@@ -57,11 +58,7 @@ TEST(Restart, AcceptedUpdateInstallsAndRestartsTheSameProcess)
     EXPECT_EQ(testing::read_file(marker), "0.5.5 " + std::to_string(pid) + "\n0.6.0 " + std::to_string(pid) + "\n");
     EXPECT_EQ(testing::read_file(installed), testing::read_file(package));
     EXPECT_EQ(std::filesystem::status(installed).permissions(), static_cast<std::filesystem::perms>(0755));
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(app_dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::set<std::string>{"probe"});
+    EXPECT_EQ(test::names_in(app_dir), std::set<std::string>{"probe"});
 }
 
 }  // namespace

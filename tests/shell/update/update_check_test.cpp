@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "names.h"
 #include "update_test_support.h"
 
 namespace norvane {
@@ -186,16 +187,7 @@ TEST_P(UpdateCheckModes, Automatic)
     EXPECT_EQ(app.restarts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, UpdateCheckModes, ::testing::ValuesIn(check_cases()),
-                         [](const ::testing::TestParamInfo<CheckCase>& param_info) {
-                             std::string name = param_info.param.name;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Outcomes, UpdateCheckModes, ::testing::ValuesIn(check_cases()), test::RowName{});
 
 TEST(UpdateCheck, AcceptedUpdateIsInstalledThenRestarts)
 {

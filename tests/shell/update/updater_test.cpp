@@ -16,6 +16,7 @@
 #include "commands/update_check.h"
 #include "shell/update/build_config.h"
 #include "shell/update/package_check.h"
+#include "names.h"
 #include "update_test_support.h"
 
 namespace norvane::update {
@@ -168,11 +169,7 @@ protected:
     // Nothing but the installed program is left in its folder.
     void expect_no_leftovers()
     {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_install_dir.path())) {
-            names.insert(entry.path().filename().string());
-        }
-        EXPECT_EQ(names, std::set<std::string>{"norvane"});
+        EXPECT_EQ(test::names_in(m_install_dir.path()), std::set<std::string>{"norvane"});
     }
 
     static World* s_world;
@@ -416,16 +413,7 @@ TEST_P(ServerBehaviour, ManualCheck)
     expect_no_leftovers();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ServerBehaviour, ::testing::ValuesIn(k_rows),
-                         [](const ::testing::TestParamInfo<Row>& param_info) {
-                             std::string name = param_info.param.name;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
-                                     ch = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ServerBehaviour, ::testing::ValuesIn(k_rows), test::RowName{});
 
 TEST_F(UpdaterOverHttps, DeclinedOfferShowsTheServersNotesAndInstallsNothing)
 {
@@ -503,12 +491,8 @@ TEST_F(UpdaterOverHttps, ACheckRemovesThePackagesThatAnEarlierRunLeft)
 
     ASSERT_TRUE(found.has_value()) << found.error();
     EXPECT_FALSE(found->has_value());
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, (std::set<std::string>{"norvane", ".norvane.update-Zz99Yy", ".other.update-Ab12Cd",
-                                            "norvane.update-Ab12Cd"}));
+    EXPECT_EQ(test::names_in(folder), (std::set<std::string>{"norvane", ".norvane.update-Zz99Yy",
+                                                             ".other.update-Ab12Cd", "norvane.update-Ab12Cd"}));
     expect_untouched();
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 namespace norvane::desktop::testing {
 
 // Whether windows can be made here: under wine without a display they cannot,
@@ -19,3 +21,12 @@ inline bool have_display()
 }
 
 }  // namespace norvane::desktop::testing
+
+// Skips the running test where no window can be made; the run on a display
+// of its own (with_display.sh) runs it.
+#define NORVANE_SKIP_WITHOUT_DISPLAY()                                                  \
+    do {                                                                                \
+        if (!::norvane::desktop::testing::have_display()) {                             \
+            GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)"; \
+        }                                                                               \
+    } while (false)

@@ -224,9 +224,7 @@ TEST_F(StoreFixture, HeadlessWithoutRuntimeEndsWith101AndOneLine)
 // it, and the program ends only once it is dismissed.
 TEST_F(StoreFixture, DisplayWithoutRuntimeShowsTheBoxUntilDismissed)
 {
-    if (!have_display()) {
-        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
-    }
+    NORVANE_SKIP_WITHOUT_DISPLAY();
     Program program;
     ASSERT_TRUE(program.started());
     HWND box = nullptr;
@@ -293,9 +291,7 @@ protected:
 
 TEST_F(RegisteredStandin, OpensTheWindowAndASecondStartStepsAside)
 {
-    if (!have_display()) {
-        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
-    }
+    NORVANE_SKIP_WITHOUT_DISPLAY();
     Program first;
     ASSERT_TRUE(first.started());
     HWND window = nullptr;

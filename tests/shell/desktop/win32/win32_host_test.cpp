@@ -103,15 +103,11 @@ private:
     platform::TaskPool m_workers{1};
 };
 
-using testing::have_display;
-
 class Win32Host : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!have_display()) {
-            GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
-        }
+        NORVANE_SKIP_WITHOUT_DISPLAY();
         m_root = std::filesystem::temp_directory_path() /
                  ("norvane-win32-host-" + std::to_string(::GetCurrentProcessId()) + "-" +
                   std::to_string(::GetTickCount64()));
@@ -376,9 +372,7 @@ BOOL CALLBACK collect_button(HWND child, LPARAM found)
 
 TEST(Win32TaskDialog, HasTheTwoLabelledButtonsAndAnswersByThePressedOne)
 {
-    if (!have_display()) {
-        GTEST_SKIP() << "needs a display (tests/shell/desktop/win32/with_display.sh)";
-    }
+    NORVANE_SKIP_WITHOUT_DISPLAY();
     struct Case {
         const char* name;
         const wchar_t* press;  // nullptr: the dialog is closed instead

@@ -29,12 +29,14 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/update_check.h"
+#include "names.h"
 #include "shell/update/http_updater.h"
 
 namespace norvane::update {
 namespace {
 
 using Json = nlohmann::json;
+using test::names_in;
 
 std::string env(const char* name)
 {
@@ -143,16 +145,6 @@ UpdaterConfig config(const std::filesystem::path& work)
     c.limits.max_description_bytes = 64 * 1024;
     c.limits.max_package_bytes = 4 * 1024 * 1024;
     return c;
-}
-
-std::set<std::string> names_in(const std::filesystem::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 class WindowsUpdater : public ::testing::Test {
@@ -284,16 +276,7 @@ TEST_P(ServerBehaviour, IsReportedAndInstallsNothing)
     EXPECT_TRUE(names_in(m_work / "downloads").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ServerBehaviour, ::testing::ValuesIn(k_rows),
-                         [](const ::testing::TestParamInfo<Row>& param_info) {
-                             std::string name = param_info.param.name;
-                             for (char& c : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) {
-                                     c = '_';
-                                 }
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, ServerBehaviour, ::testing::ValuesIn(k_rows), test::RowName{});
 
 TEST_F(WindowsUpdater, NoContentIsNoUpdate)
 {
