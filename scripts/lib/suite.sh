@@ -9,6 +9,20 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# A suite runs in two phases: "build" makes what its tests need, "run" runs
+# them over what is built; with no phase named it does both. scripts/test runs
+# the two apart, so that the time limit is the tests' alone. A suite calls
+# `suite_phase "$@"` first, then asks `builds` and `runs`.
+suite_phase() {  # [build | run]
+  phase=${1:-both}
+  case $phase in
+    build | run | both) ;;
+    *) echo "$(basename "$0"): unknown phase \"$phase\" (build, run or none)" >&2; exit 2 ;;
+  esac
+}
+builds() { [[ $phase != run ]]; }
+runs() { [[ $phase != build ]]; }
+
 # One pair of summary lines.
 report() {  # passed, failed
   echo "# pass $1"
@@ -37,10 +51,11 @@ linux_build() {  # [target ...]
 
 # The results of a CTest run whose tests are one test each (the Linux build,
 # where every GoogleTest case is a CTest test of its own), from its summary
-# line; the lines of tests that did not pass are shown. A log without a
-# summary is one failure.
+# line; the log is shown without the tests that passed, and a "not ok" line
+# names each that did not. A log without a summary is one failure.
 report_ctest_tests() {  # log
-  grep -E -v '^ +[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$1" | grep -E '(Failed|Timeout|Exception|Not Run|tests passed)' || true
+  grep -E -v '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$1"
+  sed -n -E 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*([A-Za-z]+).*/not ok - \1 (\2)/p' "$1"
   local summary
   summary=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
   if [[ -z $summary ]]; then
@@ -80,9 +95,11 @@ report_ctest_programs() {  # log
       for (i = 1; i <= count; i++) {
         n = order[i]
         p = passed[n] + 0; f = failed[n] + 0
-        if (!ok[n]) printf "%s", output[n]
-        if (!ok[n] && f == 0) { f = 1; print "not ok - " name[n] ": failed without naming a failed test" }
-        else if (ok[n] && !said[n]) p = 1
+        if (!ok[n]) {
+          printf "%s", output[n]
+          if (f == 0) f = 1  # it crashed, timed out or printed no summary
+          print "not ok - " name[n]
+        } else if (!said[n]) p = 1
         print name[n] ": " p " passed, " f " failed"
         total_passed += p; total_failed += f
       }

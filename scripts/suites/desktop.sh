@@ -4,11 +4,13 @@
 # WebKitWebDriver. Prints node's TAP output with its "# pass N" / "# fail N" lines.
 set -uo pipefail
 source "$(dirname "$0")/../lib/suite.sh"
+suite_phase "$@"
 cd "$root"
 
-if [[ -z ${NORVANE_BIN:-} ]]; then
+if builds && [[ -z ${NORVANE_BIN:-} ]]; then
   linux_build norvane || { report 0 1; exit 1; }
 fi
+runs || exit 0
 binary=${NORVANE_BIN:-"$root/build/norvane"}
 if [[ ! -x $binary ]] || ! grep -q "automation-started" "$binary" 2>/dev/null; then
   echo "# $binary is missing or was built without NORVANE_AUTOMATION=ON"

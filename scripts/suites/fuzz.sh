@@ -4,6 +4,7 @@
 # summary lines: one passing test when no input crashed it.
 set -uo pipefail
 source "$(dirname "$0")/../lib/suite.sh"
+suite_phase "$@"
 build=${NORVANE_FUZZ_BUILD:-"$root/build/fuzz"}
 seconds=${NORVANE_FUZZ_SECONDS:-45}
 log=$(mktemp)
@@ -16,7 +17,7 @@ report_fuzzing() {  # pass, fail
   report "$1" "$2"
 }
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
+if builds && [[ ! -f $build/CMakeCache.txt ]]; then
   if ! CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DNORVANE_FUZZ=ON -DNORVANE_DESKTOP=OFF -DNORVANE_BENCH=OFF >"$log" 2>&1; then
     tail -n 30 "$log"
@@ -25,12 +26,13 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
     exit 1
   fi
 fi
-if ! cmake --build "$build" --target memo_reader_fuzz -j2 >"$log" 2>&1; then
+if builds && ! cmake --build "$build" --target memo_reader_fuzz -j2 >"$log" 2>&1; then
   tail -n 30 "$log"
   echo "# fuzz build failed"
   report_fuzzing 0 1
   exit 1
 fi
+runs || exit 0
 
 # Start from the seed inputs plus whatever earlier runs found.
 corpus="$build/corpus"

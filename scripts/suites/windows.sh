@@ -7,7 +7,23 @@
 # tests are the windows-updates suite. A failed build is one failure.
 set -uo pipefail
 source "$(dirname "$0")/../lib/suite.sh"
+suite_phase "$@"
 cd "$root"
+
+if builds; then
+  log=$(mktemp)
+  if ! "$root/scripts/build-windows" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "# the Windows build failed"
+    report 0 1
+    rm -f "$log"
+    exit 1
+  fi
+  rm -f "$log"
+  # The Windows bridge is checked against the Linux one.
+  linux_build norvane-bridge || { report 0 1; exit 1; }
+fi
+runs || exit 0
 
 log=$(mktemp)
 wine_root=$(mktemp -d "${TMPDIR:-/tmp}/norvane-wine-XXXXXX")
@@ -25,24 +41,12 @@ stop_wine() {
 }
 trap stop_wine EXIT
 
-if ! "$root/scripts/build-windows" >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "# the Windows build failed"
-  report 0 1
-  exit 1
-fi
-
 "${wine_env[@]}" wineserver --persistent
 "${wine_env[@]}" wineboot --init >"$log" 2>&1
 "${wine_env[@]}" ctest --test-dir build/windows --label-exclude updates --verbose --timeout 600 >"$log" 2>&1
 status=$?
 report_ctest_programs "$log"
 
-if linux_build norvane-bridge; then
-  "${wine_env[@]}" NORVANE_BRIDGE_EXE="$root/build/windows/norvane-bridge.exe" \
-    NORVANE_BRIDGE="$root/build/norvane-bridge" node --test --test-reporter=tap tests/windows/ || status=1
-else
-  report 0 1
-  status=1
-fi
+"${wine_env[@]}" NORVANE_BRIDGE_EXE="$root/build/windows/norvane-bridge.exe" \
+  NORVANE_BRIDGE="$root/build/norvane-bridge" node --test --test-reporter=tap tests/windows/ || status=1
 exit "$status"
