@@ -321,6 +321,11 @@ function search(text, composing) {
   if (!composing) render();
 }
 
+// A syllable begins or ends being composed in the search field.
+function composeSearch(composing) {
+  state.searchComposing = composing;
+}
+
 export function clearSearch() {
   if (state.searchText === '') return;
   state.searchText = '';
@@ -347,6 +352,7 @@ export function changeFontSize(step) {
 export const intents = {
   create: openNewEditor,
   search,
+  composeSearch,
   control,
   undo: undoLast,
   cardClick,

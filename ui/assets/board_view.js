@@ -285,21 +285,22 @@ export function createBoardView(view, intents) {
     }
   }
 
-  // Marks the card at `index` of the cards shown, draws it when it is not, brings
-  // it into view and gives it the focus. `render` draws the page.
-  function markCard(index, render) {
-    state.markedId = visible[index].id;
+  // Scrolls the board so that the row of the card at `index` of those shown
+  // is in view; the next update draws it.
+  function scrollToCard(index) {
     const row = Math.floor(index / columns);
     const top = tops[row];
     const bottom = tops[row + 1] - rowGap;
     if (top < view.scrollTop) view.scrollTop = top;
     else if (bottom > view.scrollTop + view.clientHeight) view.scrollTop = bottom - view.clientHeight;
-    render();
-    const card = drawn.get(state.markedId)?.card;
-    if (card) {
-      card.scrollIntoView({ block: 'nearest' });
-      card.focus({ preventScroll: true });
-    }
+  }
+
+  // Gives a drawn card the focus, in view.
+  function focusCard(id) {
+    const card = drawn.get(id)?.card;
+    if (!card) return;
+    card.scrollIntoView({ block: 'nearest' });
+    card.focus({ preventScroll: true });
   }
 
   // The card an event on the grid happened in, or null.
@@ -402,7 +403,8 @@ export function createBoardView(view, intents) {
   return {
     update,
     showDrag,
-    markCard,
+    scrollToCard,
+    focusCard,
     // The memos shown, in board order, and the columns they stand in.
     visible: () => visible,
     columns: () => columns,

@@ -13,11 +13,9 @@ export function createBottomBarView(bar, intents) {
   // While an input method composes a syllable (Hangul), only the text is kept;
   // the board follows when the composition ends.
   search.addEventListener('input', (event) => intents.search(event.currentTarget.value, event.isComposing));
-  search.addEventListener('compositionstart', () => {
-    state.searchComposing = true;
-  });
+  search.addEventListener('compositionstart', () => intents.composeSearch(true));
   search.addEventListener('compositionend', (event) => {
-    state.searchComposing = false;
+    intents.composeSearch(false);
     intents.search(event.currentTarget.value, false);
   });
 

@@ -62,7 +62,7 @@ function handleBoardKey(event) {
   event.preventDefault();
   if (action === 'keep-composition') return true;
   if (action === 'mark-first') {
-    if (visible.length) views.board.markCard(0, render);
+    if (visible.length) markCard(views, 0);
   } else if (action === 'copy-first') {
     if (visible.length) copyMemo(visible[0].id);
   } else if (action === 'clear-search') {
@@ -70,12 +70,21 @@ function handleBoardKey(event) {
   } else if (action.startsWith('move-')) {
     const from = state.markedId === null ? -1 : visible.findIndex((memo) => memo.id === state.markedId);
     const to = markMove(action.slice(5), from, visible.length, views.board.columns());
-    if (to >= 0) views.board.markCard(to, render);
+    if (to >= 0) markCard(views, to);
   } else if (state.markedId !== null && visible.some((memo) => memo.id === state.markedId)) {
     if (action === 'copy-marked') copyMemo(state.markedId);
     else if (action === 'edit-marked') editMemo(state.markedId);
   }
   return true;
+}
+
+// Marks the card at `index` of the cards shown, draws it when it is not, brings
+// it into view and gives it the focus.
+function markCard(views, index) {
+  state.markedId = views.board.visible()[index].id;
+  views.board.scrollToCard(index);
+  render();
+  views.board.focusCard(state.markedId);
 }
 
 // The board brought up to the front: the search field takes the focus with its
