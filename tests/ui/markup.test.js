@@ -6,6 +6,8 @@ import assert from 'node:assert/strict';
 import {
   cardMarkup,
   controlsMarkup,
+  editorHeading,
+  editorHint,
   editorMarkup,
   escapeHtml,
   menuMarkup,
@@ -75,7 +77,7 @@ const hostile = {
   use_count: 4,
   updated_at: '2026-03-11T06:05:00Z',
 };
-const view = { selected: true, menuOpen: true, dragOver: false, marked: true, position: 3, setSize: 9 };
+const view = { menuOpen: true };
 
 test('escapeHtml uses only entities that end in ";"', async (t) => {
   const cases = [
@@ -111,7 +113,6 @@ test('a card and its open menu keep a memo\'s texts inside their places', async 
     const shown = texts(nodes);
     assert.ok(shown.includes(hostile.title));
     assert.ok(shown.includes(`'line' & "two" &lt;`));
-    assert.ok(shown.includes('선택됨'));
   });
   await t.test('a colour id outside the palette marks no swatch active', () => {
     const active = nodes.filter((n) => n.attributes?.class?.split(' ').includes('is-active'));
@@ -119,15 +120,16 @@ test('a card and its open menu keep a memo\'s texts inside their places', async 
   });
 });
 
-test('the editor keeps the draft\'s texts inside its fields', () => {
-  const draft = { editingMemo: hostile, draftTitle: hostile.title, draftContent: hostile.content, draftColor: 'rose' };
-  const nodes = parse(editorMarkup(draft));
-  const input = nodes.find((n) => n.attributes?.id === 'memo-title');
-  assert.equal(input.attributes.value, hostile.title);
-  const area = nodes.findIndex((n) => n.attributes?.id === 'memo-editor');
-  assert.equal(nodes[area + 1].text, `\n${hostile.content}`);
-  assert.deepEqual(texts(nodes).filter((text) => text.startsWith('좌클릭')), ['좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다. 복사 4회']);
+test('the editor is a frame without texts of a memo or inline styles; its heading and hint say what is edited', () => {
+  const nodes = parse(editorMarkup());
   assert.deepEqual(attributesOf(nodes, 'style'), []);
+  assert.deepEqual(attributesOf(nodes, 'value'), []);
+  assert.equal(nodes.filter((n) => n.attributes?.class?.split(' ').includes('is-active')).length, 0);
+  assert.equal(editorHeading(undefined), '새 메모 작성');
+  assert.equal(editorHeading(hostile), '메모 수정');
+  assert.equal(editorHint(undefined), '좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.');
+  assert.equal(editorHint(hostile), '좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다. 복사 4회');
+  assert.equal(editorHint({ ...hostile, use_count: undefined }), '좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다. 복사 0회');
 });
 
 test('the swatches are written once for the card menu and the editor', () => {

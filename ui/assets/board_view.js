@@ -229,20 +229,15 @@ export function createBoardView(view, intents) {
   function makeCards(list) {
     if (list.length === 0) return [];
     const template = document.createElement('template');
-    template.innerHTML = list.map((memo) => cardMarkup(memo, {
-      selected: state.selectedIds.has(memo.id),
-      menuOpen: state.openMenuId === memo.id,
-      dragOver: state.dragOverId === memo.id,
-      marked: state.markedId === memo.id,
-      position: position(memo.id),
-      setSize: visible.length,
-    })).join('');
+    template.innerHTML = list.map((memo) => cardMarkup(memo, { menuOpen: state.openMenuId === memo.id })).join('');
     return [...template.content.children].map((card, i) => {
       const memo = list[i];
       paintCard(card, memo.color);
       const menuOpen = state.openMenuId === memo.id;
       if (menuOpen) paintSwatches(card);
-      return { card, memo, menuOpen };
+      const record = { card, memo, menuOpen };
+      showMarks(record);
+      return record;
     });
   }
 
@@ -262,6 +257,13 @@ export function createBoardView(view, intents) {
       return true;
     }
     record.memo = memo;
+    showMarks(record);
+    return false;
+  }
+
+  // The board's marks on a card brought up to the state: selected, drop
+  // target, dragged, keyboard mark, and its place among the cards shown.
+  function showMarks({ card, memo }) {
     const selected = state.selectedIds.has(memo.id);
     if (card.classList.contains('is-selected') !== selected) {
       card.classList.toggle('is-selected', selected);
@@ -272,7 +274,6 @@ export function createBoardView(view, intents) {
     toggleClass(card, 'is-marked', state.markedId === memo.id);
     setAttribute(card, 'aria-posinset', String(position(memo.id)));
     setAttribute(card, 'aria-setsize', String(visible.length));
-    return false;
   }
 
   // The drag's marks (the card dragged and the card a drop would land on)

@@ -11,14 +11,9 @@ export function createEditorView(shell, intents) {
   // closes the editor only on a click that both starts and ends on it.
   let pressStartedOn = null;
 
-  function build(editingMemo) {
+  function build() {
     const template = document.createElement('template');
-    template.innerHTML = editorMarkup({
-      editingMemo,
-      draftTitle: state.draftTitle,
-      draftContent: state.draftContent,
-      draftColor: state.draftColor,
-    });
+    template.innerHTML = editorMarkup();
     const element = template.content.firstElementChild;
     paintSwatches(element);
     const closeOnOwnClick = (event) => {
@@ -67,7 +62,7 @@ export function createEditorView(shell, intents) {
       return;
     }
     if (!backdrop) {
-      backdrop = build(editingMemo);
+      backdrop = build();
       shell.append(backdrop);
     }
     setText(backdrop.querySelector('h2'), editorHeading(editingMemo));

@@ -52,25 +52,19 @@ function cardName(memo, lines) {
   return `${memo.title || '제목 없음'}${lines.length ? ` ${lines[0]}` : ''}`;
 }
 
-// A memo's card. `view` holds what the board adds: selected, menuOpen,
-// dragOver, marked, and the card's place among `setSize` cards shown.
-export function cardMarkup(memo, { selected, menuOpen, dragOver, marked, position, setSize }) {
+// A memo's card, with its menu when `menuOpen`. The board's marks on it
+// (selected, drop target, keyboard mark, its place in the list) are set by
+// the board view, for new cards and drawn ones alike.
+export function cardMarkup(memo, { menuOpen }) {
   const id = escapeHtml(memo.id);
-  const classes = [
-    'memo-card',
-    memo.pinned ? 'is-pinned' : 'is-normal',
-    selected ? 'is-selected' : '',
-    dragOver ? 'is-drag-over' : '',
-    // The card holding the open menu stands above its neighbours, so the menu
-    // reaching over the next row is not covered by those cards.
-    menuOpen ? 'is-menu-open' : '',
-    marked ? 'is-marked' : '',
-  ].filter(Boolean).join(' ');
+  // The card holding the open menu stands above its neighbours, so the menu
+  // reaching over the next row is not covered by those cards.
+  const classes = `memo-card ${memo.pinned ? 'is-pinned' : 'is-normal'}${menuOpen ? ' is-menu-open' : ''}`;
   const lines = previewLines(memo.content);
   const preview = lines.length
     ? lines.map((line) => `<p class="memo-preview-line">${escapeHtml(line)}</p>`).join('')
     : '<p class="memo-preview-line is-empty">내용 없음</p>';
-  return `<article class="${classes}" data-id="${id}" role="listitem" tabindex="-1" aria-label="${escapeHtml(cardName(memo, lines))}" aria-setsize="${Number(setSize)}" aria-posinset="${Number(position)}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${escapeHtml(formatDate(memo.updated_at))}</span><span>${selected ? '선택됨' : ''}</span></div></div></article>`;
+  return `<article class="${classes}" data-id="${id}" role="listitem" tabindex="-1" aria-label="${escapeHtml(cardName(memo, lines))}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${escapeHtml(formatDate(memo.updated_at))}</span><span></span></div></div></article>`;
 }
 
 // A card's open menu: pin, colours, delete.
@@ -89,9 +83,8 @@ export function editorHint(editingMemo) {
   return `좌클릭 시 제목이 아니라 내용만 클립보드에 복사됩니다.${copies}`;
 }
 
-// The editor dialog over a draft.
-export function editorMarkup({ editingMemo, draftTitle, draftContent, draftColor }) {
-  // The line break after <textarea> is eaten by the parser, so a draft that
-  // starts with a line break keeps it.
-  return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2>${editorHeading(editingMemo)}</h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요." value="${escapeHtml(draftTitle)}"><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatchesMarkup('pick-draft-color', draftColor)}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요.">\n${escapeHtml(draftContent)}</textarea></div><div class="editor-actions"><p class="editor-hint">${escapeHtml(editorHint(editingMemo))}</p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
+// The editor dialog, empty: its heading, hint, fields and colour are filled
+// in from the draft by the editor view.
+export function editorMarkup() {
+  return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2></h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요."><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatchesMarkup('pick-draft-color', null)}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요."></textarea></div><div class="editor-actions"><p class="editor-hint"></p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
 }

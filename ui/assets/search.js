@@ -42,11 +42,6 @@ export function searchQuery(searchText) {
   return { plain, initials };
 }
 
-// A search text that lets every memo through.
-export function isEmptySearch(searchText) {
-  return searchQuery(searchText).plain === '';
-}
-
 // A memo's prepared search text. Title and content are joined by a NUL so
 // that no query matches across the two; the initials are worked out the first
 // time an initials query asks for them.
