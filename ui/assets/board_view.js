@@ -225,7 +225,8 @@ export function createBoardView(view, intents) {
     return remade;
   }
 
-  // Cards for `list`, as { card, memo, menuOpen } records.
+  // Cards for `list`, as { card, memo, menuOpen } records; their marks are
+  // set by the update that places them.
   function makeCards(list) {
     if (list.length === 0) return [];
     const template = document.createElement('template');
@@ -235,9 +236,7 @@ export function createBoardView(view, intents) {
       paintCard(card, memo.color);
       const menuOpen = state.openMenuId === memo.id;
       if (menuOpen) paintSwatches(card);
-      const record = { card, memo, menuOpen };
-      showMarks(record);
-      return record;
+      return { card, memo, menuOpen };
     });
   }
 
@@ -250,6 +249,7 @@ export function createBoardView(view, intents) {
     const menuOpen = state.openMenuId === memo.id;
     if ((!sameCard(record.memo, memo) || record.menuOpen !== menuOpen) && memo.id !== state.dragSourceId) {
       const [fresh] = makeCards([memo]);
+      showMarks(fresh);
       const hadFocus = document.activeElement === card;
       if (card.isConnected) card.replaceWith(fresh.card);
       drawn.set(memo.id, fresh);

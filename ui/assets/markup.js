@@ -2,7 +2,7 @@
 // page's own fixed texts passes through escapeHtml, in attributes too. No
 // markup carries a style attribute: the page's policy refuses inline styles,
 // so colours are set through the element's style object once the markup is
-// in place (see paint.js).
+// in place (see dom.js).
 
 import { PALETTE } from './palette.js';
 import { formatDate, previewLines } from './text.js';
