@@ -51,3 +51,20 @@ test('pure modules touch no document, window, storage or host', async (t) => {
 test('only the bridge reaches the host object', () => {
   assert.deepEqual(modules.filter((name) => source(name).includes('norvaneHost')), ['bridge.js']);
 });
+
+test('index.html preloads exactly the modules app.js reaches', () => {
+  const reached = new Set();
+  const visit = (name) => {
+    for (const target of importsOf(name)) {
+      if (!reached.has(target)) {
+        reached.add(target);
+        visit(target);
+      }
+    }
+  };
+  visit('app.js');
+  const html = fs.readFileSync(path.join(uiRoot, 'index.html'), 'utf8');
+  const preloaded = [...html.matchAll(/<link rel="modulepreload" href="assets\/([^"]+)"/g)].map((m) => m[1]);
+  assert.deepEqual(preloaded.sort(), [...reached].sort());
+  assert.deepEqual(modules.filter((name) => name !== 'app.js' && !reached.has(name)), [], 'no module is left unused');
+});
