@@ -52,24 +52,49 @@ async function pressOn(board, title) {
   await board.page.mouse.down();
 }
 
-test('a long press of 1500 ms enters selection mode without copying', async (t) => {
-  const board = await openBoard(t, { memos: abc(), clock: true });
-  const { page } = board;
-  await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
+// How long a press is held before its release, and what it does: from 1500 ms
+// on it enters selection mode with the card selected and copies nothing;
+// before that the release is an ordinary click and copies.
+const LONG_PRESS = 1500;
+const presses = [
+  { held: 1400, selects: false },
+  { held: 1499, selects: false },
+  { held: 1500, selects: true },
+  { held: 2500, selects: true },
+];
+for (const { held, selects } of presses) {
+  test(`a press held ${held} ms ${selects ? 'enters selection mode without copying' : 'is an ordinary click and copies'}`, async (t) => {
+    const board = await openBoard(t, { memos: abc(), clock: true });
+    const { page } = board;
+    await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
 
-  await pressOn(board, 'Beta');
-  await page.clock.runFor(1499);
-  assert.equal(await page.locator('.selection-bar').count(), 0, 'not yet at 1499 ms');
-  await page.clock.runFor(1);
-  await eventually(async () => assert.equal(await board.flash().textContent(), '선택 모드로 전환했습니다.'));
-  await page.mouse.up();
-  await board.settle();
+    await pressOn(board, 'Beta');
+    const before = Math.min(held, LONG_PRESS - 1);
+    await page.clock.runFor(before);
+    assert.equal(await page.locator('.selection-bar').count(), 0, `not yet at ${before} ms`);
+    if (held > before) {
+      await page.clock.runFor(held - before);
+      await eventually(async () => assert.equal(await board.flash().textContent(), '선택 모드로 전환했습니다.'));
+    }
+    await page.mouse.up();
+    if (!selects) {
+      await eventually(async () => assert.equal(await board.flash().textContent(), '메모 내용을 클립보드에 복사했습니다.'));
+    }
+    await page.clock.runFor(1000);
+    await board.settle();
 
-  assert.equal(await selectionCount(page), '1개 선택');
-  assert.deepEqual(await page.locator('.memo-card.is-selected .memo-title').allTextContents(), ['Beta']);
-  assert.deepEqual(board.clipboard(), []);
-  assert.deepEqual(board.commands('copy_memo_to_clipboard'), []);
-});
+    if (selects) {
+      assert.equal(await selectionCount(page), '1개 선택');
+      assert.deepEqual(await page.locator('.memo-card.is-selected .memo-title').allTextContents(), ['Beta']);
+      assert.deepEqual(board.clipboard(), []);
+      assert.deepEqual(board.commands('copy_memo_to_clipboard'), []);
+    } else {
+      assert.deepEqual(board.clipboard(), ['beta content']);
+      assert.equal(await page.locator('.selection-bar').count(), 0);
+      assert.equal(await page.locator('.memo-card.is-selected').count(), 0);
+    }
+  });
+}
 
 test('after a long press the next click on that card unselects it', async (t) => {
   const board = await openBoard(t, { memos: abc(), clock: true });
@@ -77,7 +102,7 @@ test('after a long press the next click on that card unselects it', async (t) =>
   await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
 
   await pressOn(board, 'Alpha');
-  await page.clock.runFor(1500);
+  await page.clock.runFor(LONG_PRESS);
   await eventually(async () => assert.equal(await board.flash().textContent(), '선택 모드로 전환했습니다.'));
   await page.mouse.up();
   await board.settle();
@@ -91,23 +116,6 @@ test('after a long press the next click on that card unselects it', async (t) =>
   assert.equal(await page.locator('.memo-card.is-selected').count(), 0);
   assert.deepEqual(board.clipboard(), []);
   assert.deepEqual(board.commands('copy_memo_to_clipboard'), []);
-});
-
-test('a release after 1400 ms is an ordinary click and copies', async (t) => {
-  const board = await openBoard(t, { memos: abc(), clock: true });
-  const { page } = board;
-  await page.clock.pauseAt(new Date('2030-01-01T00:00:00Z'));
-
-  await pressOn(board, 'Gamma');
-  await page.clock.runFor(1400);
-  await page.mouse.up();
-  await eventually(async () => assert.equal(await board.flash().textContent(), '메모 내용을 클립보드에 복사했습니다.'));
-  await page.clock.runFor(1000);
-  await board.settle();
-
-  assert.deepEqual(board.clipboard(), ['gamma content']);
-  assert.equal(await page.locator('.selection-bar').count(), 0);
-  assert.equal(await page.locator('.memo-card.is-selected').count(), 0);
 });
 
 const openMenu = (board, title) => board.card(title).locator('[data-action="toggle-menu"]').click();

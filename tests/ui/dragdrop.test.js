@@ -102,3 +102,30 @@ test('with a search active a drop sends the whole unpinned order, hidden memos i
   assert.deepEqual(board.storeTitles(), ['Pinned', 'Bravo', 'Charlie', 'Delta', 'Alpha']);
   assert.deepEqual(await board.cardTitles(), ['Charlie', 'Delta', 'Alpha']);
 });
+
+test('a card the drag has left stays unmarked when the board is drawn again', async (t) => {
+  const board = await openBoard(t, { memos: abcd() });
+  const { page } = board;
+  const centre = async (locator) => {
+    const box = await locator.boundingBox();
+    return [box.x + box.width / 2, box.y + box.height / 2];
+  };
+  const marked = () => page.locator('.memo-card.is-drag-over .memo-title').allTextContents();
+
+  await page.mouse.move(...await centre(board.card('A')));
+  await page.mouse.down();
+  await page.mouse.move(...await centre(board.card('B')), { steps: 8 });
+  await eventually(async () => assert.deepEqual(await marked(), ['B']));
+  // Out of the board, onto the status bar; then the board draws its cards again
+  // (as a scroll or a reply makes it do) while the drag goes on.
+  await page.mouse.move(...await centre(page.locator('.status-bar')), { steps: 8 });
+  await eventually(async () => assert.deepEqual(await marked(), []));
+  await page.locator('.memo-board').evaluate((view) => view.dispatchEvent(new Event('scroll')));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.deepEqual(await marked(), []);
+
+  await page.mouse.up();
+  await board.settle();
+  assert.deepEqual(board.commands('reorder_memos'), [], 'a drop outside the board sends nothing');
+  assert.equal(await page.locator('.memo-card.is-dragging, .memo-card.is-drag-over').count(), 0);
+});

@@ -163,6 +163,10 @@ function installHost({ seed, rejectSetInnerSize, rejectOnResized }) {
     for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, value);
     sessionStorage.setItem('norvane-test.seeded', '1');
   }
+  // What the page's content security policy refuses goes to the story.
+  document.addEventListener('securitypolicyviolation', (event) => {
+    window.__norvaneTestViolation(`${event.effectiveDirective}: ${event.blockedURI || event.sample}`);
+  });
   const record = { setInnerSizeCalls: [], resizeHandlers: [], rejectSetInnerSize, rejectOnResized };
   const pageWindow = {
     setInnerSize(width, height) {
@@ -195,13 +199,14 @@ function installHost({ seed, rejectSetInnerSize, rejectOnResized }) {
 // A board: the page, its bridge and its temporary HOME.
 
 export class Board {
-  constructor({ page, context, bridge, home }) {
+  constructor({ page, context, bridge, home, violations = [] }) {
     this.page = page;
     this.context = context;
     this.bridge = bridge;
     this.home = home;
     this.storePath = storePathFor(home);
     this.pageErrors = [];
+    this.violations = violations;
     page.on('pageerror', (err) => this.pageErrors.push(err));
   }
 
@@ -284,6 +289,11 @@ export class Board {
     }, [width, height]);
   }
 
+  // What the page's policy has refused so far, and forgets it.
+  takeViolations() {
+    return this.violations.splice(0);
+  }
+
   localStorage(key) {
     return this.page.evaluate((k) => window.localStorage.getItem(k), key);
   }
@@ -342,11 +352,19 @@ export async function openBoard(t, options = {}) {
     fs.rmSync(home, { recursive: true, force: true });
   });
   await routeUi(context);
-  // Every story also checks that the page threw nothing uncaught.
+  // Every story also checks that the page threw nothing uncaught, and that
+  // nothing it did was refused by its content security policy.
   let board = null;
+  const violations = [];
   t.after(() => {
     if (board?.pageErrors.length) {
       throw new Error(`uncaught errors in the page: ${board.pageErrors.map((e) => e.message).join('; ')}`);
+    }
+    const refused = board?.takeViolations() ?? [];
+    if (refused.length) {
+      const counts = new Map();
+      for (const text of refused) counts.set(text, (counts.get(text) ?? 0) + 1);
+      throw new Error(`refused by the page's policy: ${[...counts].map(([text, n]) => `${text} (${n}×)`).join('; ')}`);
     }
   });
   await context.exposeBinding('__norvaneInvoke', async (_source, command, args) => {
@@ -356,13 +374,16 @@ export async function openBoard(t, options = {}) {
     }
     return answer;
   });
+  await context.exposeBinding('__norvaneTestViolation', (_source, text) => {
+    violations.push(text);
+  });
   await context.addInitScript(installHost, {
     seed: options.storage ?? null,
     rejectSetInnerSize: options.rejectSetInnerSize ?? null,
     rejectOnResized: options.rejectOnResized ?? null,
   });
   const page = await context.newPage();
-  board = new Board({ page, context, bridge, home });
+  board = new Board({ page, context, bridge, home, violations });
   if (options.clock) await page.clock.install();
   await page.goto(`${origin}/index.html`);
   if (options.waitForBoard ?? true) await board.waitForFirstRender();

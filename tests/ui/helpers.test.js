@@ -4,22 +4,16 @@ process.env.TZ = 'Asia/Seoul';
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import {
-  clampFontSize,
-  colorFor,
-  countText,
-  dropOrder,
-  errorText,
-  escapeHtml,
-  filterMemos,
-  formatDate,
-  isRestorableSize,
-  parseWindowSize,
-  previewLines,
-  readFontSize,
-  shortcutFor,
-  unpinnedIdsOf,
-} from '../../ui/assets/app.js';
+import { escapeHtml } from '../../ui/assets/markup.js';
+import { dropOrder, unpinnedIdsOf } from '../../ui/assets/order.js';
+import { colorFor } from '../../ui/assets/palette.js';
+import { clampFontSize, isRestorableSize, parseWindowSize, readFontSize, windowSizeText } from '../../ui/assets/preferences.js';
+import { shortcutFor } from '../../ui/assets/keys.js';
+import { SearchIndex } from '../../ui/assets/search.js';
+import { countText, errorText, formatDate, previewLines } from '../../ui/assets/text.js';
+
+// The memos a search lets through, by the index the board filters with.
+const filterMemos = (list, searchText) => new SearchIndex().filter(list, searchText);
 
 test('escapeHtml', async (t) => {
   const cases = [
@@ -45,7 +39,7 @@ const board = [
   { id: 'm4', title: 'Eggplant', content: '', pinned: false },
 ];
 
-test('filterMemos', async (t) => {
+test('the search filter', async (t) => {
   const cases = [
     { name: 'empty query lets all through', query: '', want: ['m1', 'm2', 'm3', 'm4'] },
     { name: 'only spaces lets all through', query: '   ', want: ['m1', 'm2', 'm3', 'm4'] },
@@ -192,6 +186,16 @@ test('window size preference', async (t) => {
   for (const c of restorable) {
     await t.test(`restorable: ${c.size.width} x ${c.size.height}`, () =>
       assert.equal(isRestorableSize(c.size), c.want));
+  }
+  const stored = [
+    { name: 'whole pixels', size: { width: 1000, height: 700 }, want: '{"width":1000,"height":700}' },
+    { name: 'fractions rounded', size: { width: 1320.4, height: 909.5 }, want: '{"width":1320,"height":910}' },
+  ];
+  for (const c of stored) {
+    await t.test(`stored: ${c.name}`, () => {
+      assert.equal(windowSizeText(c.size), c.want);
+      assert.deepEqual(parseWindowSize(windowSizeText(c.size)), JSON.parse(c.want));
+    });
   }
 });
 

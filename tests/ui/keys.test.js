@@ -1,7 +1,7 @@
 // The keys of the board and the search field, and where the mark moves, run in node.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { boardKeyFor, markMove } from '../../ui/assets/app.js';
+import { boardKeyFor, markMove } from '../../ui/assets/keys.js';
 
 test('boardKeyFor', async (t) => {
   const base = { shift: false, ctrl: false, alt: false, composing: false, place: 'board' };

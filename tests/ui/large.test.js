@@ -3,6 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBoard, memoList, eventually } from './harness.js';
+import { estimatedCardHeight } from '../../ui/assets/layout.js';
 
 const COUNT = 3000;
 // One pinned memo first, then unpinned ones; some titles wrap over two lines.
@@ -148,5 +149,16 @@ test('a query of Hangul initials finds the syllables they begin, and a mixed que
     await search.fill(query);
     await eventually(async () => assert.deepEqual(await board.cardTitles(), want, query));
     assert.equal(await board.countText().textContent(), `전체 메모 ${want.length}개`);
+  }
+});
+
+test('a card not drawn yet is counted at no less than the least height of a card, at 12, 18 and 30 px', async (t) => {
+  for (const size of [12, 18, 30]) {
+    const board = await openBoard(t, { memos: memoList([{ title: 'one', content: '' }]),
+      storage: { 'norvane.memo-font-size': String(size) } });
+    const least = await board.card('one').evaluate((card) => parseFloat(getComputedStyle(card).minHeight));
+    assert.equal(least, 72 + 2.8 * size, `the style sheet's least height at ${size} px`);
+    assert.ok(estimatedCardHeight(size) >= least, `estimate ${estimatedCardHeight(size)} at ${size} px`);
+    await board.page.context().close();
   }
 });

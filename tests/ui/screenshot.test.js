@@ -1,10 +1,13 @@
-// A picture of a full board for people to look at: build/board-1200x860.png.
-// It is written, not compared.
+// A full board at the window's default size, as people see it: pinned cards
+// first in five columns, each in its palette colours, a long title wrapped
+// inside its card, a long preview line cut short, an empty memo's placeholder.
+// The picture is also written to build/board-1200x860.png for people to look at.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { openBoard, memoList, repoRoot } from './harness.js';
+import { colorFor } from '../../ui/assets/palette.js';
 
 const SAMPLE = [
   { title: '회의실 와이파이', content: 'Norvane-Guest\n비밀번호: blue-otter-42', color: 'sky', pinned: true, use_count: 14 },
@@ -21,14 +24,52 @@ const SAMPLE = [
   { title: '빈 내용 메모', content: '\n   \n', color: 'amber' },
 ];
 
+const rgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
+
 test('a board of a dozen memos in several colours at 1200 x 860', async (t) => {
   const board = await openBoard(t, { memos: memoList(SAMPLE), viewport: { width: 1200, height: 860 } });
   const { page } = board;
-  assert.equal(await page.locator('.memo-card').count(), SAMPLE.length);
-  assert.equal(await page.locator('.memo-card.is-pinned').count(), 2);
   await page.evaluate(() => document.fonts.ready);
+
+  const cards = await page.locator('.memo-card').evaluateAll((elements) => elements.map((card) => {
+    const box = card.getBoundingClientRect();
+    const title = card.querySelector('.memo-title');
+    const lines = [...card.querySelectorAll('.memo-preview-line')];
+    return {
+      title: title.textContent,
+      left: Math.round(box.left),
+      top: Math.round(box.top),
+      inWindow: box.left >= 0 && box.right <= window.innerWidth,
+      badge: card.querySelector('.pin-badge')?.textContent ?? null,
+      strip: getComputedStyle(card.querySelector('.memo-card__accent')).backgroundColor,
+      surface: getComputedStyle(card.querySelector('.memo-card__body')).backgroundColor,
+      titleLines: Math.round(title.getBoundingClientRect().height / parseFloat(getComputedStyle(title).lineHeight)),
+      titleOverflows: title.scrollWidth > title.clientWidth,
+      preview: lines.map((line) => ({ text: line.textContent, empty: line.classList.contains('is-empty'),
+        cut: line.scrollWidth > line.clientWidth && getComputedStyle(line).textOverflow === 'ellipsis' })),
+    };
+  }));
+
+  assert.deepEqual(cards.map((c) => c.title), SAMPLE.map((m) => m.title));
+  assert.deepEqual(cards.map((c) => c.badge), SAMPLE.map((m) => (m.pinned ? '고정' : null)));
+  assert.equal(new Set(cards.map((c) => c.left)).size, 5, 'five columns');
+  assert.deepEqual(cards.slice(0, 5).map((c) => c.top), Array(5).fill(cards[0].top), 'the first five in the first row');
+  assert.ok(cards.every((c) => c.inWindow), 'no card reaches past the window');
+  for (const [i, memo] of SAMPLE.entries()) {
+    const { accent, surface } = colorFor(memo.color);
+    // A pinned card's strip is dulled by a filter; its colour stays the palette's.
+    assert.deepEqual([cards[i].strip, cards[i].surface], [rgb(accent), rgb(surface)], memo.title);
+  }
+
+  const long = cards[10];
+  assert.ok(long.titleLines >= 2, `the long title wraps: ${long.titleLines} lines`);
+  assert.equal(long.titleOverflows, false);
+  assert.deepEqual(long.preview.map((p) => p.cut), [true], 'the long preview line ends in an ellipsis');
+  assert.deepEqual(cards[11].preview, [{ text: '내용 없음', empty: true, cut: false }]);
+  assert.deepEqual(cards[8].preview.map((p) => p.text), ['김치찌개', '비빔밥'], 'two preview lines at most');
+  assert.ok(cards.every((c, i) => i === 10 || c.titleLines < long.titleLines), 'no other title takes as many lines');
+
   const out = path.join(repoRoot, 'build', 'board-1200x860.png');
   fs.mkdirSync(path.dirname(out), { recursive: true });
   await page.screenshot({ path: out });
-  assert.ok(fs.statSync(out).size > 10000, 'the picture was written');
 });

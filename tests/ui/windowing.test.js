@@ -1,40 +1,43 @@
-// The board's windowing arithmetic and the prepared search, run in node.
+// The board's windowing arithmetic, run in node.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   columnsFor,
-  estimatedCardHeight,
-  filterMemos,
-  initialsOf,
-  minimumCardHeight,
+  naturalCardHeight,
   rowAt,
   rowRange,
   rowTops,
-  rowsHeight,
-  searchQuery,
-} from '../../ui/assets/app.js';
+  spaceAround,
+} from '../../ui/assets/layout.js';
 
-test('columnsFor: as many 220 px columns as fit with 14 px gaps, one in a narrow window', async (t) => {
+const GAP = 14;
+
+test('columnsFor: as many columns as fit at the style sheet\'s least width and gap', async (t) => {
   const cases = [
-    { name: 'default window', width: 1156, viewport: 1200, want: 5 },
-    { name: 'four columns', width: 1000, viewport: 1100, want: 4 },
-    { name: 'exactly five columns', width: 5 * 220 + 4 * 14, viewport: 1300, want: 5 },
-    { name: 'one pixel short of five', width: 5 * 220 + 4 * 14 - 1, viewport: 1300, want: 4 },
-    { name: 'narrower than one column', width: 150, viewport: 800, want: 1 },
-    { name: 'window at 720 px takes one column', width: 688, viewport: 720, want: 1 },
-    { name: 'window at 721 px lays out by width', width: 689, viewport: 721, want: 3 },
-    { name: 'no width yet', width: 0, viewport: 1200, want: 1 },
+    { name: 'default window', width: 1156, column: '220px', want: 5 },
+    { name: 'four columns', width: 1000, column: '220px', want: 4 },
+    { name: 'exactly five columns', width: 5 * 220 + 4 * 14, column: '220px', want: 5 },
+    { name: 'one pixel short of five', width: 5 * 220 + 4 * 14 - 1, column: '220px', want: 4 },
+    { name: 'narrower than one column', width: 150, column: '220px', want: 1 },
+    { name: 'a narrow window (720 px) makes the column the whole width', width: 688, column: '100%', want: 1 },
+    { name: 'a window of 721 px lays out by width', width: 689, column: '220px', want: 3 },
+    { name: 'no width yet', width: 0, column: '220px', want: 1 },
+    { name: 'no width yet, narrow', width: 0, column: '100%', want: 1 },
   ];
-  for (const c of cases) await t.test(c.name, () => assert.equal(columnsFor(c.width, c.viewport), c.want));
+  for (const c of cases) await t.test(c.name, () => assert.equal(columnsFor(c.width, c.column, '14px'), c.want));
 });
 
-test('card heights: the least height follows the title size, the estimate never falls below it', async (t) => {
-  for (const size of [12, 18, 30]) {
-    await t.test(`${size} px`, () => {
-      assert.equal(minimumCardHeight(size), 72 + 2.8 * size);
-      assert.ok(estimatedCardHeight(size) >= minimumCardHeight(size));
-    });
-  }
+test('a card measures as tall as its parts, its chrome and the gaps between them, never below its least height', async (t) => {
+  // At 18 px: 1 px borders and 13.5 px body padding above and below, 16 px between parts, 122.4 px least.
+  const at18 = { chrome: 29, gap: 16, least: 122.4 };
+  const cases = [
+    { name: 'short parts stand at the least height', parts: [10, 12, 10, 10], metrics: at18, want: 122.4 },
+    { name: 'a tall title lifts the card', parts: [26, 65, 45, 19], metrics: at18, want: 29 + 48 + 155 },
+    { name: 'fractions are rounded', parts: [26, 21.6, 45.2, 19.1], metrics: at18, want: 189 },
+    { name: 'one part has no gap', parts: [100], metrics: { chrome: 10, gap: 16, least: 0 }, want: 110 },
+    { name: 'an empty body is its chrome or its least height', parts: [], metrics: { chrome: 29, gap: 16, least: 0 }, want: 29 },
+  ];
+  for (const c of cases) await t.test(c.name, () => assert.equal(naturalCardHeight(c.parts, c.metrics), c.want));
 });
 
 test('rowTops: a row is as high as its highest card, measured or estimated', async (t) => {
@@ -47,19 +50,21 @@ test('rowTops: a row is as high as its highest card, measured or estimated', asy
   ];
   for (const c of cases) {
     await t.test(c.name, () => {
-      const tops = rowTops(c.heights.length, c.columns, (i) => c.heights[i]);
+      const tops = rowTops(c.heights.length, c.columns, (i) => c.heights[i], GAP);
       assert.deepEqual([...tops], c.want);
     });
   }
-  await t.test('the rows height leaves out the gap after the last row', () => {
-    assert.equal(rowsHeight(rowTops(3, 1, () => 100)), 3 * 100 + 2 * 14);
-    assert.equal(rowsHeight(rowTops(0, 4, () => 100)), 0);
+  await t.test('the rows not drawn keep their space above and below those drawn', () => {
+    const tops = rowTops(10, 1, () => 100, GAP); // rows of 114 px with their gaps
+    assert.deepEqual(spaceAround(tops, 0, 9), { above: 0, below: 0 });
+    assert.deepEqual(spaceAround(tops, 2, 4), { above: 2 * 114, below: 5 * 114 });
+    assert.deepEqual(spaceAround(rowTops(0, 4, () => 100, GAP), 0, -1), { above: 0, below: 0 });
   });
 });
 
 test('rowAt and rowRange: the rows drawn for a scroll position', async (t) => {
   // Rows of 100 px with 14 px gaps: tops 0, 114, 228, ... (50 rows).
-  const tops = rowTops(200, 4, () => 100);
+  const tops = rowTops(200, 4, () => 100, GAP);
   const at = [
     { y: 0, want: 0 },
     { y: 113, want: 0, name: 'in the gap after row 0' },
@@ -79,61 +84,15 @@ test('rowAt and rowRange: the rows drawn for a scroll position', async (t) => {
   for (const c of ranges) {
     await t.test(`rowRange ${c.name}`, () => assert.deepEqual(rowRange(tops, c.top, c.bottom, c.margin), c.want));
   }
-  await t.test('rowRange of no rows', () => assert.equal(rowRange(rowTops(0, 4, () => 100), 0, 600, 300), null));
+  await t.test('rowRange of no rows', () => assert.equal(rowRange(rowTops(0, 4, () => 100, GAP), 0, 600, 300), null));
 
   await t.test('a measured row changes the tops below it and the rows drawn there', () => {
     const heights = new Array(200).fill(100);
     heights[5] = 400; // row 1 measured at 400 px
-    const measured = rowTops(200, 4, (i) => heights[i]);
+    const measured = rowTops(200, 4, (i) => heights[i], GAP);
     assert.equal(measured[1], 114);
     assert.equal(measured[2], 114 + 414);
     assert.equal(measured[50] - tops[50], 300);
     assert.deepEqual(rowRange(measured, 2280, 2880, 0), { first: 17, last: 22 });
   });
-});
-
-test('searchQuery: initials only when every letter is an initial consonant', async (t) => {
-  const cases = [
-    { text: 'ㅎㅇㅅ', want: { plain: 'ㅎㅇㅅ', initials: 'ㅎㅇㅅ' } },
-    { text: '  ㅎㅇ ㅅ ', want: { plain: 'ㅎㅇ ㅅ', initials: 'ㅎㅇㅅ' } },
-    { text: 'ㄲㅆ', want: { plain: 'ㄲㅆ', initials: 'ㄲㅆ' } },
-    { text: '회ㅇ', want: { plain: '회ㅇ', initials: null } },
-    { text: 'ㄳ', want: { plain: 'ㄳ', initials: null }, name: 'a final-only cluster is no initial' },
-    { text: 'ㅏ', want: { plain: 'ㅏ', initials: null }, name: 'a vowel' },
-    { text: 'ABC', want: { plain: 'abc', initials: null } },
-    { text: '   ', want: { plain: '', initials: null } },
-  ];
-  for (const c of cases) await t.test(c.name ?? c.text, () => assert.deepEqual(searchQuery(c.text), c.want));
-});
-
-test('initialsOf: syllables give their initials, spaces are left out, anything else stops the run', async (t) => {
-  const cases = [
-    { text: '회의실', want: 'ㅎㅇㅅ' },
-    { text: '회의 실', want: 'ㅎㅇㅅ' },
-    { text: '까치 쌀', want: 'ㄲㅊㅆ' },
-    { text: '회의-실', want: 'ㅎㅇ\0ㅅ' },
-    { text: 'a회', want: '\0ㅎ' },
-    { text: '힣가', want: 'ㅎㄱ', name: 'the last and first syllables' },
-    { text: 'ㅎㅇ', want: 'ㅎㅇ', name: 'consonant letters stand for themselves' },
-  ];
-  for (const c of cases) await t.test(c.name ?? c.text, () => assert.equal(initialsOf(c.text), c.want));
-});
-
-test('filterMemos with initials', async (t) => {
-  const list = [
-    { id: 'title', title: '회의실 예약', content: '' },
-    { id: 'content', title: 'Room', content: '본관 회의 실' },
-    { id: 'split', title: '회의', content: '실무' },
-    { id: 'broken', title: '회의/실', content: '' },
-    { id: 'plain', title: '메모', content: '회ㅇ' },
-  ];
-  const cases = [
-    { query: 'ㅎㅇㅅ', want: ['title', 'content'], name: 'not across title and content, not across a stop' },
-    { query: 'ㅎㅇ', want: ['title', 'content', 'split', 'broken', 'plain'], name: 'a consonant letter in the text counts as itself' },
-    { query: '회ㅇ', want: ['plain'], name: 'a mixed query is plain text' },
-    { query: 'ㅁㅁ', want: ['plain'] },
-  ];
-  for (const c of cases) {
-    await t.test(c.name ?? c.query, () => assert.deepEqual(filterMemos(list, c.query).map((m) => m.id), c.want));
-  }
 });

@@ -1,0 +1,372 @@
+// What the user's actions do: the memo commands, the editor, the selection,
+// long presses, drag and drop and the font size. Each changes the state and
+// ends in render(); a command's reply replaces the memo list wholesale.
+
+import { memoCommand, storageSet } from './bridge.js';
+import {
+  deleted,
+  dropOrder,
+  moveFailed,
+  moveStarted,
+  orderDropped,
+  undoStep,
+  undone,
+} from './order.js';
+import { DEFAULT_COLOR } from './palette.js';
+import { FONT_SIZE_KEY, clampFontSize } from './preferences.js';
+import { announce, findMemo, state, unpinnedIds } from './state.js';
+import { errorText } from './text.js';
+import { pageViews, render } from './page_view.js';
+
+export const LONG_PRESS_MS = 1500;
+
+// ---------------------------------------------------------------------------
+// Memo commands
+
+// Runs one memo command. On success the reply becomes the list and `succeed`
+// updates the rest of the state and announces the outcome; on failure `fail`
+// (if given) runs and the status shows the prefix with the error. Renders last.
+async function runCommand(command, args, failurePrefix, succeed, fail) {
+  let reply;
+  try {
+    reply = await memoCommand(command, args);
+  } catch (error) {
+    fail?.();
+    announce(failurePrefix + errorText(error));
+    render();
+    return;
+  }
+  state.memos = reply;
+  succeed();
+  render();
+}
+
+export async function loadMemos() {
+  await runCommand('load_memos', {}, '메모 로드 실패: ', () => {});
+  // The frame that first shows the board, for the window benchmark.
+  requestAnimationFrame(() => performance.mark('norvane:first-board'));
+}
+
+export function copyMemo(id) {
+  return runCommand('copy_memo_to_clipboard', { id }, '복사 실패: ', () => announce('메모 내용을 클립보드에 복사했습니다.'));
+}
+
+function togglePin(id) {
+  return runCommand('toggle_pin', { id }, '고정 변경 실패: ', () => {
+    state.selectedIds.delete(id);
+    state.openMenuId = null;
+    state.undo = orderDropped(state.undo);
+    announce('즐겨찾기 상태를 변경했습니다.');
+  });
+}
+
+function changeColor(id, color) {
+  const memo = findMemo(id);
+  if (!memo) return undefined;
+  const payload = { id: memo.id, title: memo.title, content: memo.content, color };
+  return runCommand('save_memo', { payload }, '색상 변경 실패: ', () => {
+    state.openMenuId = id;
+    announce('메모 색상을 변경했습니다.');
+  });
+}
+
+export function deleteMemos(ids) {
+  if (ids.length === 0) return undefined;
+  const doomed = new Set(ids);
+  const records = state.memos.filter((memo) => doomed.has(memo.id));
+  return runCommand('delete_memos', { ids }, '삭제 실패: ', () => {
+    for (const id of ids) state.selectedIds.delete(id);
+    if (state.selectedIds.size === 0) state.selectionMode = false;
+    state.openMenuId = null;
+    state.undo = deleted(state.undo, records);
+    announce(`${ids.length}개 메모를 삭제했습니다.`, state.undo.deletion);
+  });
+}
+
+function moveSelected(direction) {
+  if (state.selectedIds.size === 0) return undefined;
+  const snapshot = unpinnedIds();
+  state.undo = moveStarted(state.undo, snapshot);
+  return runCommand(
+    'bulk_move_memos',
+    { ids: [...state.selectedIds], direction },
+    '이동 실패: ',
+    () => announce(direction === 'up' ? '선택 메모를 위로 이동했습니다.' : '선택 메모를 아래로 이동했습니다.'),
+    () => {
+      state.undo = moveFailed(state.undo, snapshot);
+    },
+  );
+}
+
+// Ctrl+Z and the "되돌리기" button: takes back the last deletion, else the last move.
+export function undoLast() {
+  const step = undoStep(state.undo);
+  if (!step) return undefined;
+  const [message, failure] = step.deletion
+    ? ['삭제한 메모를 되돌렸습니다.', '되돌리기 실패: ']
+    : ['마지막 이동을 되돌렸습니다.', '되돌리기 실패: '];
+  return runCommand(step.command, step.args, failure, () => {
+    state.undo = undone(state.undo, step);
+    announce(message);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// The editor
+
+export function openNewEditor() {
+  state.editorOpen = true;
+  state.editingId = null;
+  state.draftTitle = '';
+  state.draftContent = '';
+  state.draftColor = DEFAULT_COLOR;
+  state.openMenuId = null;
+  render();
+}
+
+// Opens the editor on a memo, with its texts and colour as the draft.
+export function editMemo(id) {
+  const memo = findMemo(id);
+  state.openMenuId = null;
+  if (memo) {
+    state.editorOpen = true;
+    state.editingId = memo.id;
+    state.draftTitle = memo.title;
+    state.draftContent = memo.content;
+    state.draftColor = memo.color;
+  }
+  render();
+}
+
+function resetEditor() {
+  state.editorOpen = false;
+  state.editingId = null;
+  state.draftTitle = '';
+  state.draftContent = '';
+  state.draftColor = DEFAULT_COLOR;
+}
+
+function closeEditor() {
+  resetEditor();
+  render();
+}
+
+function saveEditor(closeAfterSave) {
+  const isUpdate = state.editingId !== null;
+  const payload = {
+    id: state.editingId,
+    title: state.draftTitle,
+    content: state.draftContent,
+    color: state.draftColor,
+  };
+  return runCommand('save_memo', { payload }, '저장 실패: ', () => {
+    state.openMenuId = null;
+    if (closeAfterSave) resetEditor();
+    announce(isUpdate ? '메모가 수정되었습니다.' : '새 메모가 저장되었습니다.');
+  });
+}
+
+// Typing in the editor's fields changes the draft and draws nothing: the
+// fields already show it.
+function editDraft({ title, content }) {
+  if (title !== undefined) state.draftTitle = title;
+  if (content !== undefined) state.draftContent = content;
+}
+
+function pickDraftColor(color) {
+  state.draftColor = color;
+  render();
+}
+
+// ---------------------------------------------------------------------------
+// Cards, selection and long press
+
+function cardClick(id) {
+  if (state.longPressCardId === id) {
+    state.longPressCardId = null;
+    return;
+  }
+  if (state.selectionMode) toggleCardSelection(id);
+  else copyMemo(id);
+}
+
+function pressCard(id) {
+  // The release of a long press may bring no click at all (the pressed element
+  // was replaced by the render), so a mark left over from an earlier press must
+  // not swallow this press's click.
+  state.longPressCardId = null;
+  if (state.selectionMode) return;
+  cancelLongPress(id);
+  state.longPressTimers.set(id, setTimeout(() => fireLongPress(id), LONG_PRESS_MS));
+}
+
+function cancelLongPress(id) {
+  const timer = state.longPressTimers.get(id);
+  if (timer === undefined) return;
+  clearTimeout(timer);
+  state.longPressTimers.delete(id);
+}
+
+function fireLongPress(id) {
+  state.longPressTimers.delete(id);
+  state.longPressCardId = id;
+  state.selectionMode = true;
+  state.selectedIds.add(id);
+  announce('선택 모드로 전환했습니다.');
+  render();
+}
+
+function toggleCardSelection(id) {
+  state.selectionMode = true;
+  if (state.selectedIds.has(id)) state.selectedIds.delete(id);
+  else state.selectedIds.add(id);
+  if (state.selectedIds.size === 0) state.selectionMode = false;
+  state.openMenuId = null;
+  render();
+}
+
+function toggleSelectionMode() {
+  state.selectionMode = !state.selectionMode;
+  if (!state.selectionMode) state.selectedIds.clear();
+  render();
+}
+
+function toggleMenu(id) {
+  state.openMenuId = state.openMenuId === id ? null : id;
+  render();
+}
+
+function menuAction(action, id, color) {
+  if (action === 'toggle-pin') togglePin(id);
+  else if (action === 'pick-color') changeColor(id, color);
+  else if (action === 'delete-one') deleteMemos([id]);
+}
+
+// A click anywhere but on the open menu or its button closes the menu.
+export function closeMenuOnClick(target) {
+  if (state.openMenuId === null) return;
+  if (target?.closest('[data-action="toggle-menu"], [data-menu-root="true"]')) return;
+  state.openMenuId = null;
+  render();
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+// A drag begins on a card; false refuses it (a pinned card, or a selection).
+function startDrag(id) {
+  const memo = findMemo(id);
+  if (!memo || memo.pinned || state.selectedIds.size > 0 || state.selectionMode) return false;
+  state.dragSourceId = id;
+  state.dragOverId = null;
+  state.undo = moveStarted(state.undo, unpinnedIds());
+  cancelLongPress(id);
+  pageViews()?.board.showDrag();
+  return true;
+}
+
+function isDropTarget(id) {
+  if (state.dragSourceId === null || id === null || id === state.dragSourceId) return false;
+  const memo = findMemo(id);
+  return Boolean(memo) && !memo.pinned;
+}
+
+// The pointer is over the card `id` (null: over no card) while dragging.
+function dragOver(id) {
+  const target = isDropTarget(id) ? id : null;
+  if (state.dragOverId === target) return;
+  state.dragOverId = target;
+  pageViews()?.board.showDrag();
+}
+
+function endDrag() {
+  state.dragSourceId = null;
+  state.dragOverId = null;
+  pageViews()?.board.showDrag();
+}
+
+// The dragged card was dropped on the card `targetId` (null: on no card).
+function drop(targetId) {
+  const sourceId = state.dragSourceId;
+  dragOver(null);
+  if (sourceId === null || targetId === null || sourceId === targetId) return undefined;
+  const source = findMemo(sourceId);
+  const target = findMemo(targetId);
+  if (!source || !target || source.pinned || target.pinned) return undefined;
+  const orderIds = dropOrder(unpinnedIds(), sourceId, targetId);
+  if (!orderIds) return undefined;
+  const snapshot = state.undo.order;
+  return runCommand(
+    'reorder_memos',
+    { orderIds },
+    '정렬 실패: ',
+    () => {
+      state.dragSourceId = null;
+      state.dragOverId = null;
+      announce('메모 순서를 변경했습니다.');
+    },
+    () => {
+      state.undo = moveFailed(state.undo, snapshot);
+      state.dragOverId = null;
+    },
+  );
+}
+
+// ---------------------------------------------------------------------------
+// Search, the bottom bar's controls, the font size
+
+// The search field's text; the board follows unless a syllable is still being composed.
+function search(text, composing) {
+  state.searchText = text;
+  if (!composing) render();
+}
+
+// A syllable begins or ends being composed in the search field.
+function composeSearch(composing) {
+  state.searchComposing = composing;
+}
+
+export function clearSearch() {
+  if (state.searchText === '') return;
+  state.searchText = '';
+  render();
+}
+
+function control(action) {
+  if (action === 'toggle-selection-mode') toggleSelectionMode();
+  else if (action === 'move-selected-up') moveSelected('up');
+  else if (action === 'move-selected-down') moveSelected('down');
+  else if (action === 'clear-selection') {
+    state.selectedIds.clear();
+    render();
+  } else if (action === 'delete-selected') deleteMemos([...state.selectedIds]);
+}
+
+export function changeFontSize(step) {
+  state.fontSize = clampFontSize(state.fontSize + step);
+  storageSet(FONT_SIZE_KEY, String(state.fontSize));
+  render();
+}
+
+// What the page's events ask for, handed to the views.
+export const intents = {
+  create: openNewEditor,
+  search,
+  composeSearch,
+  control,
+  undo: undoLast,
+  cardClick,
+  editCard: editMemo,
+  pressCard,
+  releaseCard: cancelLongPress,
+  toggleMenu,
+  menuAction,
+  startDrag,
+  dragOver,
+  drop,
+  endDrag,
+  closeEditor,
+  saveEditor,
+  editDraft,
+  pickDraftColor,
+};
