@@ -21,7 +21,7 @@
 #include "platform/folders.h"
 #include "platform/task_pool.h"
 #include "platform/windows/task_dialogs.h"
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 #include "display_probe.h"
 #include "standin_runtime.h"
 #include "store/memo_state.h"
@@ -30,8 +30,8 @@ namespace norvane::desktop {
 namespace {
 
 using nlohmann::json;
-using platform::from_utf16;
-using platform::to_utf16;
+using platform::win32::to_utf8;
+using platform::win32::to_utf16;
 
 std::filesystem::path program_folder()
 {
@@ -64,7 +64,7 @@ struct Standin {
         std::vector<json> messages;
         int count = hook<int (*)()>("standin_posted_count")();
         for (int i = 0; i < count; ++i) {
-            messages.push_back(json::parse(from_utf16(hook<const wchar_t* (*)(int)>("standin_posted")(i))));
+            messages.push_back(json::parse(to_utf8(hook<const wchar_t* (*)(int)>("standin_posted")(i))));
         }
         return messages;
     }
@@ -213,7 +213,7 @@ protected:
 
 TEST_F(Win32Host, StartsInOrderFromTheEnvironmentToTheFirstNavigation)
 {
-    std::string folder = from_utf16((m_root / L"webview").wstring());
+    std::string folder = to_utf8((m_root / L"webview").wstring());
     EXPECT_EQ(m_standin.log(),
               "CreateWebViewEnvironmentWithOptionsInternal 1 0 " + folder + " no-options\n"
               "Environment.CreateCoreWebView2Controller window\n"
