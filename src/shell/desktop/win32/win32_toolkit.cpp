@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app_identity.h"
+#include "platform/windows/single_instance.h"
 #include "platform/windows/task_dialogs.h"
 #include "platform/windows/win32_text.h"
 #include "shell/desktop/bridge_script.h"
@@ -61,7 +63,12 @@ HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebRe
     if (!body) {
         return E_OUTOFMEMORY;
     }
-    std::wstring headers = to_utf16("Content-Type: " + response.content_type);
+    std::string header_lines;
+    for (const PageHeader& header : page_headers(response.content_type)) {
+        if (!header_lines.empty()) header_lines += "\r\n";
+        header_lines.append(header.name).append(": ").append(header.value);
+    }
+    std::wstring headers = to_utf16(header_lines);
     std::wstring reason = to_utf16(response.reason);
     ComRef<ICoreWebView2WebResourceResponse> answer;
     HRESULT result = environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
@@ -127,11 +134,18 @@ bool Win32Toolkit::on_ui_thread() const
     return ::GetCurrentThreadId() == m_ui_thread;
 }
 
+bool Win32Toolkit::hand_over_to_running_instance()
+{
+    if (!m_options.single_instance) {
+        return false;
+    }
+    // Claimed for the life of the process, or until a restart lets go of it.
+    std::wstring claim = L"Local\\" + to_utf16(k_app_identifier);
+    return !platform::claim_single_instance(claim.c_str(), k_main_window_class);
+}
+
 Result<bool> Win32Toolkit::run_dialog(const platform::DialogRequest& request)
 {
-    if (on_ui_thread()) {
-        return fail("a blocking dialog cannot be shown from the window's thread");
-    }
     // A task dialog runs its own message loop on the calling thread, owned by
     // no window, so the worker simply waits in it.
     return platform::run_task_dialog(request);
@@ -143,6 +157,8 @@ void Win32Toolkit::restart()
     if (m_window != nullptr) {
         ::UnregisterHotKey(m_window, k_summon_hotkey);
     }
+    // It is the first instance, not a second one that steps aside.
+    platform::release_single_instance();
     m_options.restart();
     std::abort();  // restart never returns
 }
@@ -325,7 +341,12 @@ HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* con
 
     // The bridge must be in place before the page's first script runs, so the
     // first navigation waits for the script to be registered.
-    std::wstring script = to_utf16(bridge_script(message_channel_transport()));
+    Result<std::string> bridge = bridge_script(BridgeTransport::message_channel);
+    if (!bridge) {
+        fail_late(bridge.error());
+        return S_OK;
+    }
+    std::wstring script = to_utf16(*bridge);
     using ScriptHandler =
         ComHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
     ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added(

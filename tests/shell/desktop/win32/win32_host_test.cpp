@@ -251,6 +251,11 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         const char* file;
         const wchar_t* headers;
     };
+    // Every answer carries the page's policy: its own files only, no inline script.
+    const std::wstring policy =
+        L"\r\nContent-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self'; "
+        L"img-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
+        L"form-action 'none'";
     const Case cases[] = {
         {"https://norvane.localhost/index.html", "index.html", L"Content-Type: text/html; charset=utf-8"},
         {"https://norvane.localhost/assets/app.js", "assets/app.js", L"Content-Type: text/javascript; charset=utf-8"},
@@ -260,7 +265,7 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         SCOPED_TRACE(c.uri);
         StandinResponse response = m_standin.request(c.uri);
         EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(std::wstring{response.headers}, c.headers);
+        EXPECT_EQ(std::wstring{response.headers}, c.headers + policy);
         std::string want = file_text(ui / c.file);
         ASSERT_FALSE(want.empty());
         EXPECT_TRUE(std::string(response.body, response.body_size) == want);
@@ -270,6 +275,7 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         SCOPED_TRACE(outside);
         StandinResponse response = m_standin.request(outside);
         EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(std::wstring{response.headers}, L"Content-Type: text/plain; charset=utf-8" + policy);
         EXPECT_EQ(std::string(response.body, response.body_size), "Not Found");
     }
 }
