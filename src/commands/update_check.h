@@ -3,8 +3,8 @@
 #include <string>
 #include <variant>
 
+#include "app_identity.h"
 #include "commands/app_handle.h"
-#include "commands/version.h"
 
 namespace norvane {
 

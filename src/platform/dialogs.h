@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace norvane::platform {
 
@@ -18,5 +19,9 @@ struct DialogRequest {
     std::string text;
     std::optional<DialogButtons> buttons;
 };
+
+// Why a dialog was refused on the thread that runs the event loop: it would
+// wait there for an answer that only that thread can deliver.
+inline constexpr std::string_view k_dialog_on_event_loop = "대화 상자는 메인 스레드에서 기다릴 수 없습니다.";
 
 }  // namespace norvane::platform

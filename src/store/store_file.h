@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "app_identity.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/result.h"
 #include "store/memo.h"
 
 namespace norvane {
-
-inline constexpr std::string_view k_app_identifier = "com.tesselink.norvane";
 
 // How many daily backups of the store file, dated today or earlier, are kept.
 inline constexpr std::size_t k_kept_backups = 14;

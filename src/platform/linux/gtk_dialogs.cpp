@@ -51,7 +51,7 @@ void show_message_dialog(const DialogRequest& request, std::function<void(bool)>
 Result<bool> run_message_dialog(const DialogRequest& request)
 {
     if (on_gtk_main_thread()) {
-        return fail("a blocking dialog cannot be shown from the main thread");
+        return fail(std::string{k_dialog_on_event_loop});
     }
     struct Wait {
         std::mutex mutex;

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/linux/errno_text.h"
 #include "platform/utf8.h"
 
 #include <dirent.h>
@@ -24,11 +25,7 @@ namespace norvane::platform {
 
 namespace {
 
-// The system's description of `error` in the same form on every platform.
-std::string os_error_text(int error)
-{
-    return std::system_category().message(error) + " (os error " + std::to_string(error) + ")";
-}
+using posix::os_error_text;
 
 // Closes a descriptor on every path out of a function.
 class Descriptor {

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/linux/errno_text.h"
 
 namespace norvane::platform {
 namespace {
@@ -44,7 +45,7 @@ void restart_program()
     argv.push_back(nullptr);
     std::fflush(nullptr);
     execv(g_executable.c_str(), argv.data());
-    std::fprintf(stderr, "재시작 실패: %s: %s\n", g_executable.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "재시작 실패: %s: %s\n", g_executable.c_str(), posix::os_error_text(errno).c_str());
     std::fflush(stderr);
     _exit(101);
 }

@@ -5,10 +5,12 @@
 
 #include <string>
 
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 
 namespace norvane::platform {
 namespace {
+
+using win32::to_utf16;
 
 constexpr int k_accept = 1001;
 constexpr int k_reject = 1002;
@@ -59,9 +61,7 @@ Result<bool> run_task_dialog(const DialogRequest& request)
     int pressed = 0;
     HRESULT result = task_dialog(&config, &pressed, nullptr, nullptr);
     if (FAILED(result)) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
-        return fail(std::string{"작업 대화 상자를 보일 수 없습니다 ("} + code + ").");
+        return fail("작업 대화 상자를 보일 수 없습니다 (" + win32::hresult_text(result) + ").");
     }
     return request.buttons ? pressed == k_accept : pressed == IDOK;
 }

@@ -60,7 +60,7 @@ private:
 
 Result<void> Win32Clipboard::write_text(std::string_view text)
 {
-    const std::optional<std::wstring> wide = win32::to_utf16(text);
+    const std::optional<std::wstring> wide = win32::to_utf16_exact(text);
     if (!wide) return fail("the text is not valid UTF-8");
 
     // The text with its closing null, in memory the clipboard takes over.

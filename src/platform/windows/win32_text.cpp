@@ -1,31 +1,15 @@
 #include "platform/windows/win32_text.h"
 
-#include "platform/windows/utf16_text.h"
+#include <cstdio>
 
 namespace norvane::platform::win32 {
 
-std::string to_utf8(std::wstring_view text)
-{
-    return from_utf16(text);
-}
-
-std::optional<std::wstring> to_utf16(std::string_view text)
-{
-    if (text.empty()) return std::wstring{};
-    const int size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
-    if (size <= 0) return std::nullopt;
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
-std::string os_error_text(DWORD error)
+std::string os_error_text(DWORD error, HMODULE messages)
 {
     wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-        0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD source = FORMAT_MESSAGE_FROM_SYSTEM | (messages != nullptr ? FORMAT_MESSAGE_FROM_HMODULE : 0);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | source | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          messages, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring message(buffer != nullptr ? buffer : L"", buffer != nullptr ? length : 0);
     ::LocalFree(buffer);
     // The system's texts end in a line break (and some in a full stop and a space).
@@ -39,6 +23,13 @@ std::string os_error_text(DWORD error)
 std::string last_error_text()
 {
     return os_error_text(::GetLastError());
+}
+
+std::string hresult_text(HRESULT result)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
+    return text;
 }
 
 std::wstring long_path(const std::filesystem::path& path)

@@ -1,56 +1,52 @@
 #include "shell/desktop/bridge_script.h"
 
-namespace norvane::desktop {
+#include <optional>
+#include <string_view>
 
-std::string bridge_script(std::string_view transport)
+#include "shell/desktop/page_files.h"
+
+namespace norvane::desktop {
+namespace {
+
+// The names under which host_object.js puts its hooks on `window`.
+constexpr std::string_view k_resized_hook = "__norvaneResized";
+constexpr std::string_view k_summoned_hook = "__norvaneSummoned";
+
+std::optional<std::string> host_file(std::string_view path)
 {
-    static constexpr std::string_view k_head = R"JS((() => {
-  'use strict';
-)JS";
-    static constexpr std::string_view k_host = R"JS(
-  const resizeHandlers = new Set();
-  const mainWindow = Object.freeze({
-    label: 'main',
-    innerSize: () => post('norvaneWindow', { operation: 'innerSize' }),
-    setInnerSize: (width, height) =>
-      post('norvaneWindow', { operation: 'setInnerSize', width, height }).then(() => undefined),
-    onResized: (handler) => {
-      if (typeof handler !== 'function') {
-        return Promise.reject('onResized needs a function');
-      }
-      resizeHandlers.add(handler);
-      return Promise.resolve(() => {
-        resizeHandlers.delete(handler);
-      });
-    },
-  });
-  const host = Object.freeze({
-    invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
-    currentWindow: () => mainWindow,
-  });
-  const resized = (width, height) => {
-    for (const handler of [...resizeHandlers]) {
-      try {
-        handler({ width, height });
-      } catch (error) {
-        queueMicrotask(() => {
-          throw error;
-        });
-      }
+    const PageFile* file = find_page_file(path);
+    return file != nullptr ? page_file_bytes(*file) : std::nullopt;
+}
+
+std::string hook_call(std::string_view hook, std::string_view arguments)
+{
+    std::string name{hook};
+    return "window." + name + " && window." + name + "(" + std::string{arguments} + ");";
+}
+
+}  // namespace
+
+Result<std::string> bridge_script(BridgeTransport transport)
+{
+    std::string_view transport_path =
+        transport == BridgeTransport::webkit_messages ? "/host/webkit_transport.js" : "/host/message_transport.js";
+    std::optional<std::string> host = host_file("/host/host_object.js");
+    std::optional<std::string> carrier = host_file(transport_path);
+    if (!host || !carrier) {
+        return fail("페이지와 연결할 스크립트가 실행 파일에 없습니다.");
     }
-  };
-  Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
-  Object.defineProperty(window, '__norvaneResized', { value: resized });
-  // The host calls this when the window was brought to the front by the global shortcut.
-  Object.defineProperty(window, '__norvaneSummoned', {
-    value: () => window.dispatchEvent(new Event('norvane:summoned')),
-  });
-})();
-)JS";
-    std::string script;
-    script.reserve(k_head.size() + transport.size() + k_host.size());
-    script.append(k_head).append(transport).append(k_host);
-    return script;
+    // Each file is one function expression: the host object called with its transport.
+    return "(" + *host + ")(" + *carrier + ");\n";
+}
+
+std::string resized_hook_call(PhysicalSize size)
+{
+    return hook_call(k_resized_hook, std::to_string(size.width) + ", " + std::to_string(size.height));
+}
+
+std::string summoned_hook_call()
+{
+    return hook_call(k_summoned_hook, "");
 }
 
 }  // namespace norvane::desktop

@@ -1,20 +1,30 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "platform/result.h"
+#include "shell/desktop/window_rules.h"
 
 namespace norvane::desktop {
 
-// The script injected at document start: it defines `window.norvaneHost`
-// with `invoke(command, args)` and `currentWindow()`, and
-// `window.__norvaneResized(width, height)` through which the host tells the
-// page of a resize.
-//
-// `transport` is the toolkit's part, run first inside the same function: it
-// defines `post(channel, message)`, which sends `message` to the host on the
-// named channel (k_command_channel or k_window_channel) and returns a promise
-// of the reply that rejects with the error value itself. It may call
-// `resized(width, height)`, defined after it, once the script has run.
-std::string bridge_script(std::string_view transport);
+// How a web view carries the page's calls to the host, each a page file under
+// /host/ beside the host object (/host/host_object.js).
+enum class BridgeTransport {
+    webkit_messages,  // WebKit's script message handlers, which answer with a promise
+    message_channel,  // one plain message each way (WebView2), see message_channel.h
+};
+
+// The script injected at document start: the host object `window.norvaneHost`
+// (`invoke(command, args)`, `currentWindow()`) over `transport`, and the
+// page's hooks that the two calls below run. Fails when the built-in files
+// are missing or damaged.
+Result<std::string> bridge_script(BridgeTransport transport);
+
+// Scripts that tell the page of a resize of its inner size (physical pixels)
+// and that the global shortcut brought the window to the front, for hosts
+// that reach the page by running a script in it. Harmless before the bridge
+// script has run.
+std::string resized_hook_call(PhysicalSize size);
+std::string summoned_hook_call();
 
 }  // namespace norvane::desktop

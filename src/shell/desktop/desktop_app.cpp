@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <string>
 
 namespace norvane::desktop {
 
@@ -22,7 +23,7 @@ void DesktopApp::spawn(std::function<void()> task)
 Result<bool> DesktopApp::show_dialog(const platform::DialogRequest& request)
 {
     if (m_toolkit.on_ui_thread()) {
-        return fail("대화 상자는 메인 스레드에서 기다릴 수 없습니다.");
+        return fail(std::string{platform::k_dialog_on_event_loop});
     }
     try {
         return m_blocking.run_and_wait([this, &request] { return m_toolkit.run_dialog(request); });

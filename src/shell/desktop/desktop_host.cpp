@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "commands/dispatcher.h"
 #include "commands/update_check.h"
 #include "platform/folders.h"
+#include "platform/process_restart.h"
 #include "shell/desktop/desktop_app.h"
+#include "shell/update/executable.h"
 #include "shell/update/http_updater.h"
 #include "store/memo_state.h"
 
@@ -21,8 +24,13 @@ void fail_start(std::string_view reason)
     std::_Exit(101);
 }
 
-void run_desktop_host(Toolkit& toolkit)
+void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
 {
+    // An update replaces the installed file (on Linux an AppImage rather than
+    // its mounted contents); a restart starts that file.
+    Result<std::filesystem::path> installed = update::installed_executable_path();
+    platform::remember_executable(argc, argv, installed ? *installed : std::filesystem::path{});
+
     if (Result<void> started = toolkit.start(); !started) {
         fail_start(started.error());
     }

@@ -12,45 +12,6 @@ constexpr std::uint64_t k_largest_id = (std::uint64_t{1} << 53) - 1;
 
 }  // namespace
 
-std::string_view message_channel_transport()
-{
-    static constexpr std::string_view k_transport = R"JS(  const webview = window.chrome.webview;
-  const pending = new Map();
-  let nextId = 1;
-  webview.addEventListener('message', (event) => {
-    const reply = event.data;
-    if (reply === null || typeof reply !== 'object') {
-      return;
-    }
-    if (reply.resized) {
-      resized(reply.resized.width, reply.resized.height);
-      return;
-    }
-    if (reply.summoned) {
-      window.__norvaneSummoned?.();
-      return;
-    }
-    const call = pending.get(reply.id);
-    if (call === undefined) {
-      return;
-    }
-    pending.delete(reply.id);
-    if (reply.ok) {
-      call.resolve(reply.value);
-    } else {
-      call.reject(reply.value);
-    }
-  });
-  const post = (channel, message) =>
-    new Promise((resolve, reject) => {
-      const id = nextId++;
-      pending.set(id, { resolve, reject });
-      webview.postMessage({ id, channel, message });
-    });
-)JS";
-    return k_transport;
-}
-
 std::string channel_reply(std::uint64_t id, std::string_view value_json, bool is_error)
 {
     bool readable = json::accept(value_json);

@@ -17,9 +17,7 @@ namespace norvane::desktop {
 // the host answers with `{"id": n, "ok": true | false, "value": <JSON>}`,
 // tells of a resize with `{"resized": {"width": w, "height": h}}` and of the
 // window brought to the front by the global shortcut with `{"summoned": true}`.
-
-// The transport part of the bridge script (see bridge_script) for this channel.
-std::string_view message_channel_transport();
+// The page's side is ui/host/message_transport.js.
 
 // The answer to call `id`: `value_json` resolves it, or rejects it when
 // `is_error`. A value that is not JSON text rejects the call instead.

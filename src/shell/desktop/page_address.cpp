@@ -1,7 +1,5 @@
 #include "shell/desktop/page_address.h"
 
-#include <zlib.h>
-
 #include <optional>
 
 namespace norvane::desktop {
@@ -21,44 +19,24 @@ const PageFile* find_page_file_at(std::string_view uri, std::string_view origin)
     return find_page_file(path);
 }
 
-}  // namespace norvane::desktop
-
-namespace norvane::desktop {
-namespace {
-
-PageResponse not_found()
+PageResponse not_found_response()
 {
     return {404, "Not Found", "text/plain; charset=utf-8", "Not Found"};
 }
 
-// The file's bytes, inflated from the gzip data built into the executable;
-// nullopt when that data is damaged.
-std::optional<std::string> inflate(const PageFile& file)
+std::vector<PageHeader> page_headers(std::string_view content_type)
 {
-    std::string out(file.size, '\0');
-    z_stream stream{};
-    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
-        return std::nullopt;
-    }
-    stream.next_in = const_cast<Bytef*>(file.gzip_data);
-    stream.avail_in = static_cast<uInt>(file.gzip_size);
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    int status = ::inflate(&stream, Z_FINISH);
-    bool whole = status == Z_STREAM_END && stream.total_out == file.size;
-    inflateEnd(&stream);
-    return whole ? std::optional<std::string>{std::move(out)} : std::nullopt;
+    return {{"Content-Type", std::string{content_type}},
+            {"Content-Security-Policy", std::string{k_content_security_policy}}};
 }
-
-}  // namespace
 
 PageResponse page_response(std::string_view uri, std::string_view origin)
 {
     const PageFile* file = find_page_file_at(uri, origin);
     if (file == nullptr) {
-        return not_found();
+        return not_found_response();
     }
-    std::optional<std::string> body = inflate(*file);
+    std::optional<std::string> body = page_file_bytes(*file);
     if (!body) {
         return {500, "Internal Server Error", "text/plain; charset=utf-8", "Damaged page file"};
     }

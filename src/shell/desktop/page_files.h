@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace norvane::desktop {
@@ -20,5 +22,9 @@ std::span<const PageFile> page_files();
 
 // The file served at `path` ("/" means "/index.html"), or nullptr when there is none.
 const PageFile* find_page_file(std::string_view path);
+
+// The file's bytes, inflated from the gzip data built into the executable;
+// nullopt when that data is damaged.
+std::optional<std::string> page_file_bytes(const PageFile& file);
 
 }  // namespace norvane::desktop

@@ -40,9 +40,9 @@ public:
     // True on the thread that runs the event loop.
     virtual bool on_ui_thread() const = 0;
 
-    // Shows `request` on the event loop's thread and blocks the calling thread
-    // until the user answers: true for accept, false for reject or closing.
-    // Fails on the event loop's thread itself, which would wait for itself.
+    // Shows `request` and blocks the calling thread until the user answers:
+    // true for accept, false for reject or closing. Called only from other
+    // threads than the event loop's: DesktopApp::show_dialog refuses that one.
     virtual Result<bool> run_dialog(const platform::DialogRequest& request) = 0;
 
     // Creates the main window with its web view, starts loading the page and

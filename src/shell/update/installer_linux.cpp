@@ -6,16 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "platform/linux/errno_text.h"
 
 namespace norvane::update {
 
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
+using platform::posix::os_error_text;
 
 // Checks run side by side: a package is made and locked while no cleanup of
 // this process looks, so a cleanup never meets one not yet locked.
@@ -56,7 +57,7 @@ public:
                 if (errno == EINTR) {
                     continue;
                 }
-                return fail("임시 파일에 쓰지 못했습니다: " + errno_text(errno));
+                return fail("임시 파일에 쓰지 못했습니다: " + os_error_text(errno));
             }
             bytes = bytes.subspan(static_cast<std::size_t>(n));
         }
@@ -66,13 +67,13 @@ public:
     Result<void> install() override
     {
         if (::fchmod(m_fd, m_mode) != 0) {
-            return fail("업데이트 파일의 권한을 설정하지 못했습니다: " + errno_text(errno));
+            return fail("업데이트 파일의 권한을 설정하지 못했습니다: " + os_error_text(errno));
         }
         if (::fsync(m_fd) != 0) {
-            return fail("업데이트 파일을 디스크에 기록하지 못했습니다: " + errno_text(errno));
+            return fail("업데이트 파일을 디스크에 기록하지 못했습니다: " + os_error_text(errno));
         }
         if (::rename(m_path.c_str(), m_executable.c_str()) != 0) {
-            return fail("설치된 프로그램을 바꾸지 못했습니다 (" + m_executable.string() + "): " + errno_text(errno));
+            return fail("설치된 프로그램을 바꾸지 못했습니다 (" + m_executable.string() + "): " + os_error_text(errno));
         }
         m_path.clear();
         // Closing drops the lock; the file is the program now.
@@ -108,7 +109,7 @@ Result<std::unique_ptr<StagedPackage>> stage_package(const InstallPlace& place)
     const std::filesystem::path& installed = place.executable;
     struct stat old{};
     if (::stat(installed.c_str(), &old) != 0) {
-        return fail("설치된 프로그램을 찾을 수 없습니다 (" + installed.string() + "): " + errno_text(errno));
+        return fail("설치된 프로그램을 찾을 수 없습니다 (" + installed.string() + "): " + os_error_text(errno));
     }
     if (!S_ISREG(old.st_mode)) {
         return fail("설치된 프로그램이 일반 파일이 아닙니다: " + installed.string());
@@ -119,7 +120,7 @@ Result<std::unique_ptr<StagedPackage>> stage_package(const InstallPlace& place)
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         return fail("설치 폴더에 임시 파일을 만들 수 없습니다 (" + place.download_folder.string() +
-                    "): " + errno_text(errno));
+                    "): " + os_error_text(errno));
     }
     // Tells a later check that this download is still going on.
     (void)::flock(fd, LOCK_EX | LOCK_NB);

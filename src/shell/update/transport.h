@@ -53,4 +53,40 @@ bool is_https(std::string_view url);
 // The error text for an HTTP status that is no answer.
 std::string status_text(long status);
 
+// What each transport says of the same fault, so that the user reads the same
+// words on every platform; each text is followed by the transport's detail.
+enum class Fault {
+    cannot_prepare,      // the request could not be set up
+    timed_out,
+    certificate,         // the server's certificate was not accepted
+    cut_short,           // the answer ended before its end
+    not_https,
+    too_many_redirects,
+    connection_lost,
+    no_exchange,         // any other fault on the way
+};
+std::string fault_text(Fault fault, std::string_view detail);
+
+// The text for a body larger than `max_bytes`.
+std::string too_large_text(std::size_t max_bytes);
+
+// The body of one 200 answer as it arrives: each piece is counted against the
+// request's byte budget (enforced here, since an answer without a length
+// passes any limit set before it) and handed to the request's sink, whose
+// exceptions end the transfer rather than unwind through the transport.
+class BodyIntake {
+public:
+    explicit BodyIntake(const Request& request) : m_request(request) {}
+
+    // Nothing to go on; else the text that ends the transfer: the budget
+    // crossed, or the sink's own error.
+    std::optional<std::string> take(std::span<const unsigned char> piece);
+
+    std::size_t received() const { return m_received; }
+
+private:
+    const Request& m_request;
+    std::size_t m_received = 0;
+};
+
 }  // namespace norvane::update

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
-#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -13,11 +12,9 @@ namespace {
 
 struct TransferState {
     CURL* handle = nullptr;
-    const Request* request = nullptr;
-    std::size_t received = 0;
-    bool over_cap = false;
+    BodyIntake* intake = nullptr;
     long refused_status = 0;
-    std::optional<std::string> sink_error;
+    std::optional<std::string> body_error;
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
@@ -32,20 +29,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         state.refused_status = status;
         return 0;
     }
-    // Enforced here because a reply without a length passes any size option.
-    if (n > state.request->max_bytes - state.received) {
-        state.over_cap = true;
-        return 0;
-    }
-    state.received += n;
-    // Nothing may unwind through libcurl's C frames.
-    try {
-        if (auto error = state.request->sink({reinterpret_cast<const unsigned char*>(data), n})) {
-            state.sink_error = std::move(error);
-            return 0;
-        }
-    } catch (const std::exception& e) {
-        state.sink_error = std::string{"응답을 처리하지 못했습니다: "} + e.what();
+    // Nothing may unwind through libcurl's C frames: the intake catches the sink's exceptions.
+    if (auto error = state.intake->take({reinterpret_cast<const unsigned char*>(data), n})) {
+        state.body_error = std::move(error);
         return 0;
     }
     return n;
@@ -68,15 +54,16 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
 {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle{curl_easy_init(), &curl_easy_cleanup};
     if (!handle) {
-        return fail("HTTP 요청을 준비하지 못했습니다");
+        return fail(fault_text(Fault::cannot_prepare, {}));
     }
     std::string accept_header = "Accept: " + request.accept;
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers{
         curl_slist_append(nullptr, accept_header.c_str()), &curl_slist_free_all};
 
+    BodyIntake intake{request};
     TransferState state;
     state.handle = handle.get();
-    state.request = &request;
+    state.intake = &intake;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     CURL* h = handle.get();
@@ -106,43 +93,43 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
         set = curl_easy_setopt(h, CURLOPT_CAINFO, options.test_ca_file.c_str()) == CURLE_OK;
     }
     if (!set) {
-        return fail("HTTP 요청을 준비하지 못했습니다");
+        return fail(fault_text(Fault::cannot_prepare, {}));
     }
 
     CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
 
-    if (state.sink_error) {
-        return fail(*state.sink_error);
+    if (state.body_error) {
+        return fail(*state.body_error);
     }
     if (state.refused_status != 0) {
         return fail(status_text(state.refused_status));
     }
-    if (state.over_cap || code == CURLE_FILESIZE_EXCEEDED) {
-        return fail("응답이 허용된 크기(" + std::to_string(request.max_bytes) + "바이트)를 넘었습니다");
+    if (code == CURLE_FILESIZE_EXCEEDED) {
+        return fail(too_large_text(request.max_bytes));
     }
     if (code != CURLE_OK) {
         std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
         switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
-            return fail("서버 응답 시간이 초과되었습니다: " + detail);
+            return fail(fault_text(Fault::timed_out, detail));
         case CURLE_UNSUPPORTED_PROTOCOL:
-            return fail("HTTPS가 아닌 주소에는 연결하지 않습니다: " + detail);
+            return fail(fault_text(Fault::not_https, detail));
         case CURLE_TOO_MANY_REDIRECTS:
-            return fail("리디렉션이 너무 많습니다: " + detail);
+            return fail(fault_text(Fault::too_many_redirects, detail));
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CONNECT_ERROR:
-            return fail("서버의 인증서를 확인하지 못했습니다: " + detail);
+            return fail(fault_text(Fault::certificate, detail));
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
-            return fail("응답을 끝까지 받지 못했습니다: " + detail);
+            return fail(fault_text(Fault::cut_short, detail));
         default:
-            return fail("서버와 통신하지 못했습니다: " + detail);
+            return fail(fault_text(Fault::no_exchange, detail));
         }
     }
-    return Response{status, state.received};
+    return Response{status, intake.received()};
 }
 
 }  // namespace norvane::update

@@ -26,7 +26,10 @@ struct HandleCloser {
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
-std::wstring widen(std::string_view text) { return platform::win32::to_utf16(text).value_or(std::wstring{}); }
+std::wstring widen(std::string_view text)
+{
+    return platform::win32::to_utf16_exact(text).value_or(std::wstring{});
+}
 
 std::string narrow(std::wstring_view text) { return platform::win32::to_utf8(text); }
 
@@ -34,23 +37,7 @@ std::string narrow(std::wstring_view text) { return platform::win32::to_utf8(tex
 // system's), else the system's.
 std::string error_text(DWORD code)
 {
-    wchar_t* buffer = nullptr;
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    ::GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-                                    nullptr);
-    std::string text;
-    if (length > 0 && buffer != nullptr) {
-        text = narrow({buffer, length});
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                                 text.back() == '.')) {
-            text.pop_back();
-        }
-    }
-    if (buffer != nullptr) {
-        ::LocalFree(buffer);
-    }
-    return text.empty() ? platform::win32::os_error_text(code) : text + " (os error " + std::to_string(code) + ")";
+    return platform::win32::os_error_text(code, ::GetModuleHandleW(L"winhttp.dll"));
 }
 
 // What a failed WinHTTP call means to the user, in the words the other
@@ -61,7 +48,7 @@ std::string failure_text(DWORD code)
     switch (code) {
     case ERROR_WINHTTP_TIMEOUT:
     case k_socket_timed_out:
-        return "서버 응답 시간이 초과되었습니다: " + detail;
+        return fault_text(Fault::timed_out, detail);
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
@@ -71,11 +58,11 @@ std::string failure_text(DWORD code)
     case ERROR_WINHTTP_SECURE_CERT_REVOKED:
     case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
     case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
-        return "서버의 인증서를 확인하지 못했습니다: " + detail;
+        return fault_text(Fault::certificate, detail);
     case ERROR_WINHTTP_CONNECTION_ERROR:
-        return "서버와의 연결이 끊겼습니다: " + detail;
+        return fault_text(Fault::connection_lost, detail);
     default:
-        return "서버와 통신하지 못했습니다: " + detail;
+        return fault_text(Fault::no_exchange, detail);
     }
 }
 
@@ -107,7 +94,7 @@ struct Address {
 Result<Address> crack(const std::string& url)
 {
     if (!is_https(url)) {
-        return fail("HTTPS가 아닌 주소에는 연결하지 않습니다: " + url);
+        return fail(fault_text(Fault::not_https, url));
     }
     std::wstring wide = widen(url);
     URL_COMPONENTS parts{};
@@ -180,13 +167,13 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
     const Clock::time_point deadline = Clock::now() + request.total_timeout;
     auto left = [&] { return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()); };
     auto timed_out = [&] {
-        return fail("서버 응답 시간이 초과되었습니다: " + std::to_string(request.total_timeout.count()) + "ms");
+        return fail(fault_text(Fault::timed_out, std::to_string(request.total_timeout.count()) + "ms"));
     };
 
     Handle session{::WinHttpOpen(widen(options.user_agent).c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0)};
     if (!session) {
-        return fail("HTTP 요청을 준비하지 못했습니다: " + error_text(::GetLastError()));
+        return fail(fault_text(Fault::cannot_prepare, error_text(::GetLastError())));
     }
     DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
 #ifdef WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3
@@ -203,7 +190,7 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
                               static_cast<int>(options.connect_timeout.count()),
                               static_cast<int>(std::chrono::milliseconds(options.stall_time).count()),
                               static_cast<int>(std::chrono::milliseconds(options.stall_time).count()))) {
-        return fail("HTTP 요청을 준비하지 못했습니다: " + error_text(::GetLastError()));
+        return fail(fault_text(Fault::cannot_prepare, error_text(::GetLastError())));
     }
 
     const std::wstring accept = widen(request.accept);
@@ -228,7 +215,7 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
         // checked to be https before anything is sent to it.
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
         if (!::WinHttpSetOption(http.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof no_redirects)) {
-            return fail("HTTP 요청을 준비하지 못했습니다: " + error_text(::GetLastError()));
+            return fail(fault_text(Fault::cannot_prepare, error_text(::GetLastError())));
         }
         if (left().count() <= 0) {
             return timed_out();
@@ -252,7 +239,7 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
                 return fail(status_text(status));
             }
             if (redirects == k_max_redirects) {
-                return fail("리디렉션이 너무 많습니다: " + std::to_string(redirects) + "번");
+                return fail(fault_text(Fault::too_many_redirects, std::to_string(redirects) + "번"));
             }
             url = resolve_location(url, narrow(*location));
             continue;
@@ -270,7 +257,7 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
                 return fail("응답의 길이를 읽을 수 없습니다: " + narrow(*length));
             }
             if (*announced > request.max_bytes) {
-                return fail("응답이 허용된 크기(" + std::to_string(request.max_bytes) + "바이트)를 넘었습니다");
+                return fail(too_large_text(request.max_bytes));
             }
         }
 
@@ -278,7 +265,7 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
         // started only while the total time lasts, so a transfer ends by the
         // deadline plus one stall time at the latest.
         std::vector<unsigned char> buffer(64 * 1024);
-        std::size_t received = 0;
+        BodyIntake intake{request};
         while (true) {
             if (left().count() <= 0) {
                 return timed_out();
@@ -291,28 +278,20 @@ Result<Response> fetch(const Request& request, const TransportOptions& options)
                 if (code == ERROR_WINHTTP_TIMEOUT || code == k_socket_timed_out) {
                     return fail(failure_text(code));
                 }
-                return fail("응답을 끝까지 받지 못했습니다: " + error_text(code));
+                return fail(fault_text(Fault::cut_short, error_text(code)));
             }
             if (read == 0) {
                 break;
             }
-            if (read > request.max_bytes - received) {
-                return fail("응답이 허용된 크기(" + std::to_string(request.max_bytes) + "바이트)를 넘었습니다");
-            }
-            received += read;
-            try {
-                if (auto error = request.sink({buffer.data(), read})) {
-                    return fail(*error);
-                }
-            } catch (const std::exception& e) {
-                return fail(std::string{"응답을 처리하지 못했습니다: "} + e.what());
+            if (auto error = intake.take({buffer.data(), read})) {
+                return fail(*error);
             }
         }
-        if (announced && received != *announced) {
-            return fail("응답을 끝까지 받지 못했습니다: " + std::to_string(received) + "/" +
-                        std::to_string(*announced) + "바이트");
+        if (announced && intake.received() != *announced) {
+            return fail(fault_text(Fault::cut_short, std::to_string(intake.received()) + "/" +
+                                                          std::to_string(*announced) + "바이트"));
         }
-        return Response{200, received};
+        return Response{200, intake.received()};
     }
 }
 

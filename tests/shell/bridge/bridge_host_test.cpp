@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app_identity.h"
 #include "temp_folder.h"
 
 namespace norvane::bridge {
@@ -60,7 +61,7 @@ TEST(BridgeHost, DialogsAreReportedBeforeTheReplyAndAnsweredAsClosed)
          AvailableUpdate{"0.6.0", std::string{"고친 점"}},
          {{"event", "dialog"},
           {"title", "업데이트 확인"},
-          {"text", "현재 버전: 0.5.5\n새 버전: 0.6.0\n\n고친 점\n\n지금 업데이트하시겠습니까?"},
+          {"text", "현재 버전: " + std::string{k_app_version} + "\n새 버전: 0.6.0\n\n고친 점\n\n지금 업데이트하시겠습니까?"},
           {"buttons", {"업데이트", "나중에"}}},
          {{"id", 1}, {"ok", "0.6.0 버전 업데이트를 확인했습니다."}}},
     };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/desktop/bridge_script.h"
 #include "shell/desktop/message_channel.h"
 #include "shell/desktop/page_address.h"
 #include "shell/desktop/page_calls.h"
@@ -275,6 +276,56 @@ TEST(PageResponse, ServesTheFilesAsTheyAreInUiWithTheirTypes)
     EXPECT_EQ(missing.status, 404);
     EXPECT_EQ(missing.content_type, "text/plain; charset=utf-8");
     EXPECT_EQ(missing.body, "Not Found");
+}
+
+TEST(PageResponse, EveryAnswerCarriesThePagesPolicy)
+{
+    const std::vector<PageHeader> want = {
+        {"Content-Type", "text/html; charset=utf-8"},
+        {"Content-Security-Policy",
+         "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; "
+         "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'none'"},
+    };
+    std::vector<PageHeader> got = page_headers("text/html; charset=utf-8");
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].name, want[i].name);
+        EXPECT_EQ(got[i].value, want[i].value);
+    }
+}
+
+// The bridge script is the host object from ui/host/ called with the web
+// view's transport, and it defines the hooks through which the host reaches
+// the page (what the hooks do is tested in node: tests/ui/host_bridge.test.js).
+TEST(BridgeScript, IsTheHostObjectOverEachTransportWithTheHooksTheHostCalls)
+{
+    const std::string host = file_text(std::string{NORVANE_PAGE_ROOT} + "/host/host_object.js");
+    ASSERT_FALSE(host.empty());
+    struct Case {
+        BridgeTransport transport;
+        const char* file;
+    };
+    const Case cases[] = {
+        {BridgeTransport::webkit_messages, "webkit_transport.js"},
+        {BridgeTransport::message_channel, "message_transport.js"},
+    };
+    // "window.<hook> && window.<hook>(...);": the name the host calls.
+    auto hook_of = [](const std::string& call) {
+        return call.substr(std::string{"window."}.size(), call.find(' ') - std::string{"window."}.size());
+    };
+    const std::string hooks[] = {hook_of(resized_hook_call({1500, 1075})), hook_of(summoned_hook_call())};
+    EXPECT_EQ(resized_hook_call({1500, 1075}), "window." + hooks[0] + " && window." + hooks[0] + "(1500, 1075);");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string transport = file_text(std::string{NORVANE_PAGE_ROOT} + "/host/" + c.file);
+        ASSERT_FALSE(transport.empty());
+        Result<std::string> script = bridge_script(c.transport);
+        ASSERT_TRUE(script.has_value()) << script.error();
+        EXPECT_EQ(*script, "(" + host + ")(" + transport + ");\n");
+        for (const std::string& hook : hooks) {
+            EXPECT_NE(script->find("Object.defineProperty(window, '" + hook + "'"), std::string::npos) << hook;
+        }
+    }
 }
 
 TEST(PageAddress, TheWindowShowsOnlyItsOrigin)

@@ -69,6 +69,33 @@ describe('a window over a store of three memos', () => {
     assert.equal(near[0], 404);
   });
 
+  test('serves the page under its content security policy, which stops inline script but not the bridge', async () => {
+    const result = await session.run(`return (async () => {
+      const policy = (await fetch('/index.html')).headers.get('content-security-policy');
+      const script = document.createElement('script');
+      script.textContent = 'window.inlineScriptRan = true;';
+      document.body.append(script);
+      const image = document.createElement('img');
+      image.setAttribute('onerror', 'window.inlineHandlerRan = true;');
+      const failed = new Promise((resolve) => image.addEventListener('error', resolve, { once: true }));
+      image.src = 'data:,not-an-image';
+      document.body.append(image);
+      await failed;
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      script.remove();
+      image.remove();
+      const memos = await window.norvaneHost.invoke('load_memos');
+      return [policy, window.inlineScriptRan === true, window.inlineHandlerRan === true, memos.length];
+    })();`);
+    assert.deepEqual(result, [
+      "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; " +
+        "object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'none'",
+      false,
+      false,
+      threeMemos.length,
+    ]);
+  });
+
   test('answers several pending calls, and rejects with the error value itself', async () => {
     const replies = await session.run(`return (async () => {
       const host = window.norvaneHost;

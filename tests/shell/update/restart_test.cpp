@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app_identity.h"
 #include "shell/update/http_updater.h"
 #include "names.h"
 #include "update_test_support.h"
@@ -31,7 +32,8 @@ TEST(Restart, AcceptedUpdateInstallsAndRestartsTheSameProcess)
     std::filesystem::copy_file(NORVANE_PROBE_NEW, package);
     std::string minisig = testing::sign_release(key, package, "0.6.0", std::string{current_target()});
 
-    const std::string endpoint_path = "/api/update/orvik512/Norvane/" + std::string{current_target()} + "/0.5.5";
+    const std::string endpoint_path = "/api/update/orvik512/Norvane/" + std::string{current_target()} + "/" +
+                                     std::string{k_app_version};
     Json description{{"version", "0.6.0"},
                      {"notes", "restart test"},
                      {"pub_date", "2026-12-01T09:00:00Z"},
@@ -55,7 +57,8 @@ TEST(Restart, AcceptedUpdateInstallsAndRestartsTheSameProcess)
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 
     // The old build ran, then the new one in the same process.
-    EXPECT_EQ(testing::read_file(marker), "0.5.5 " + std::to_string(pid) + "\n0.6.0 " + std::to_string(pid) + "\n");
+    EXPECT_EQ(testing::read_file(marker),
+              std::string{k_app_version} + " " + std::to_string(pid) + "\n0.6.0 " + std::to_string(pid) + "\n");
     EXPECT_EQ(testing::read_file(installed), testing::read_file(package));
     EXPECT_EQ(std::filesystem::status(installed).permissions(), static_cast<std::filesystem::perms>(0755));
     EXPECT_EQ(test::names_in(app_dir), std::set<std::string>{"probe"});

@@ -1,5 +1,9 @@
 #include "shell/desktop/gtk/automation.h"
 
+#include <string>
+
+#include "app_identity.h"
+
 namespace norvane::desktop {
 namespace {
 
@@ -11,8 +15,8 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer view)
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view)
 {
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Norvane");
-    webkit_application_info_set_version(info, 0, 5, 5);
+    webkit_application_info_set_name(info, std::string{k_app_name}.c_str());
+    webkit_application_info_set_version(info, k_app_version_major, k_app_version_minor, k_app_version_patch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);

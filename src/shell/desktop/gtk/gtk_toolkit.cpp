@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app_identity.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/gtk_dialogs.h"
 #include "platform/linux/gtk_main_thread.h"
@@ -16,7 +17,6 @@
 #include "shell/desktop/gtk/page_scheme.h"
 #include "shell/desktop/page_address.h"
 #include "shell/desktop/window_rules.h"
-#include "store/store_file.h"
 
 #if NORVANE_AUTOMATION
 #include "shell/desktop/gtk/automation.h"
@@ -24,32 +24,6 @@
 
 namespace norvane::desktop {
 namespace {
-
-// WebKit's side of `post`: each channel is a script message handler whose
-// postMessage returns a promise. A reply arrives as its JSON text, which the
-// page parses itself: handing WebKit a string is a copy, while a value made
-// from the JSON here would be parsed in this process, then serialized object
-// by object into the page's process and built there again (most of a click's
-// time on a board of 10,000 memos). A rejected reply arrives as an Error whose
-// message is the JSON text of the error value; the page gets that value back.
-constexpr std::string_view k_transport = R"JS(  const handlers = window.webkit.messageHandlers;
-  const channels = { norvaneCommand: handlers.norvaneCommand, norvaneWindow: handlers.norvaneWindow };
-  const unwrap = (error) => {
-    const text = error && typeof error.message === 'string' ? error.message : String(error);
-    try {
-      return JSON.parse(text);
-    } catch {
-      return text;
-    }
-  };
-  const post = (channel, message) =>
-    new Promise((resolve) => resolve(channels[channel].postMessage(message))).then(
-      (text) => JSON.parse(text),
-      (error) => {
-        throw unwrap(error);
-      },
-    );
-)JS";
 
 // Answers the page's promise on the main thread, whatever thread answered.
 std::shared_ptr<Responder> script_reply_responder(WebKitScriptMessageReply* reply, JSCContext* context)
@@ -223,10 +197,13 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_page_scheme(m_context);
 
+    Result<std::string> source = bridge_script(BridgeTransport::webkit_messages);
+    if (!source) {
+        return fail(source.error());
+    }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string source = bridge_script(k_transport);
     WebKitUserScript* script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -287,8 +264,9 @@ void GtkToolkit::on_summon(const char*, void* data)
     gtk_window_deiconify(self->m_window);
     gtk_window_present_with_time(self->m_window, keybinder_get_current_event_time());
     gtk_widget_grab_focus(GTK_WIDGET(self->m_view));
-    webkit_web_view_evaluate_javascript(self->m_view, "window.__norvaneSummoned && window.__norvaneSummoned();", -1,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::string script = summoned_hook_call();
+    webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 PhysicalSize GtkToolkit::inner_size() const
@@ -357,8 +335,7 @@ void GtkToolkit::on_size_allocate(GtkWidget* view, GdkRectangle* allocation, gpo
     if (!self->m_resizes.changed(size)) {
         return;
     }
-    std::string script = "window.__norvaneResized && window.__norvaneResized(" + std::to_string(size.width) +
-                         ", " + std::to_string(size.height) + ");";
+    std::string script = resized_hook_call(size);
     webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
 }

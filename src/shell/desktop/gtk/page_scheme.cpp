@@ -10,16 +10,33 @@
 namespace norvane::desktop {
 namespace {
 
+// Sets the type and the page's headers on `response` and finishes `request` with it.
+void finish(WebKitURISchemeRequest* request, WebKitURISchemeResponse* response, int status,
+            std::string_view reason, std::string_view content_type)
+{
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status),
+                                          reason.empty() ? nullptr : std::string{reason}.c_str());
+    std::string type{content_type};
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    // As headers too, so that the page's own fetches see the type, and the
+    // page runs under its policy.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const PageHeader& header : page_headers(content_type)) {
+        soup_message_headers_replace(headers, std::string{header.name}.c_str(), header.value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
 void finish_not_found(WebKitURISchemeRequest* request)
 {
-    static constexpr std::string_view k_body = "Not Found";
-    GInputStream* body = g_memory_input_stream_new_from_data(k_body.data(), static_cast<gssize>(k_body.size()),
-                                                             nullptr);
+    // Kept alive by the function's static: the stream reads it after this returns.
+    static const PageResponse k_missing = not_found_response();
+    GInputStream* body = g_memory_input_stream_new_from_data(k_missing.body.data(),
+                                                             static_cast<gssize>(k_missing.body.size()), nullptr);
     WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(body, static_cast<gint64>(k_body.size()));
-    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-    webkit_uri_scheme_request_finish_with_response(request, response);
+        webkit_uri_scheme_response_new(body, static_cast<gint64>(k_missing.body.size()));
+    finish(request, response, k_missing.status, k_missing.reason, k_missing.content_type);
     g_object_unref(response);
     g_object_unref(body);
 }
@@ -39,14 +56,7 @@ void serve(WebKitURISchemeRequest* request, gpointer)
     GInputStream* body = g_converter_input_stream_new(compressed, G_CONVERTER(inflater));
 
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(body, static_cast<gint64>(file->size));
-    webkit_uri_scheme_response_set_status(response, 200, nullptr);
-    std::string mime{file->mime_type};
-    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-    // Also as a header, so that the page's own fetches see the type.
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_replace(headers, "Content-Type", mime.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
+    finish(request, response, 200, {}, file->mime_type);
 
     g_object_unref(response);
     g_object_unref(body);

@@ -9,19 +9,17 @@
 #include <memory>
 #include <string>
 
+#include "app_identity.h"
 #include "platform/process_restart.h"
-#include "platform/windows/single_instance.h"
 #include "platform/windows/task_dialogs.h"
 #include "platform/windows/webview2_runtime.h"
 #include "platform/windows/win32_clipboard.h"
 #include "shell/desktop/desktop_host.h"
 #include "shell/desktop/win32/win32_toolkit.h"
-#include "shell/update/executable.h"
-#include "store/store_file.h"
 
 namespace {
 
-// %LOCALAPPDATA%\com.tesselink.norvane: the control's local storage and caches.
+// %LOCALAPPDATA%\<app identifier>: the control's local storage and caches.
 std::filesystem::path user_data_folder()
 {
     PWSTR raw = nullptr;
@@ -39,14 +37,6 @@ std::filesystem::path user_data_folder()
 int main(int argc, char** argv)
 {
     using namespace norvane;
-    // An update replaces the installed file; a restart starts that file.
-    Result<std::filesystem::path> installed = update::installed_executable_path();
-    platform::remember_executable(argc, argv, installed ? *installed : std::filesystem::path{});
-
-    if (!platform::claim_single_instance(L"Local\\com.tesselink.norvane", desktop::k_main_window_class)) {
-        return 0;  // the running window was brought to the front
-    }
-
     desktop::Win32Options options;
     options.find_runtime = [] { return platform::find_webview_runtime(); };
     options.runtime_missing = [](const std::string& reason) { platform::show_missing_runtime_box(reason); };
@@ -55,15 +45,13 @@ int main(int argc, char** argv)
         desktop::fail_start("로컬 앱 데이터 폴더를 찾을 수 없습니다.");
     }
     options.make_clipboard = [] { return std::make_unique<platform::Win32Clipboard>(); };
-    options.restart = [] {
-        platform::release_single_instance();
-        platform::restart_program();
-    };
+    options.restart = [] { platform::restart_program(); };
     options.late_failure = [](const std::string& reason) { desktop::fail_start(reason); };
 #if NORVANE_DEVELOPER_TOOLS
     options.developer_tools = true;
 #endif
+    options.single_instance = true;
 
     desktop::Win32Toolkit toolkit{std::move(options)};
-    desktop::run_desktop_host(toolkit);
+    desktop::run_desktop_host(toolkit, argc, argv);
 }

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "app_identity.h"
+#include "platform/windows/single_instance.h"
 #include "platform/windows/task_dialogs.h"
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/message_channel.h"
 #include "shell/desktop/page_address.h"
@@ -17,6 +19,10 @@ namespace norvane::desktop {
 namespace {
 
 using namespace webview2;
+using platform::win32::hresult_text;
+using platform::win32::os_error_text;
+using platform::win32::to_utf16;
+using platform::win32::to_utf8;
 
 // Work posted to the window's thread: lparam holds a std::function<void()>*.
 constexpr UINT k_run_posted = WM_APP + 1;
@@ -25,16 +31,9 @@ constexpr int k_summon_hotkey = 1;  // Ctrl+Alt+M, the window's one global hotke
 constexpr DWORD k_window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD k_window_ex_style = 0;
 
-std::string hresult_text(HRESULT result)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(result));
-    return text;
-}
-
 std::string take_text(LPWSTR text)
 {
-    std::string out = text != nullptr ? platform::from_utf16(text) : std::string{};
+    std::string out = text != nullptr ? to_utf8(text) : std::string{};
     ::CoTaskMemFree(text);
     return out;
 }
@@ -64,8 +63,13 @@ HRESULT answer_request(ICoreWebView2Environment* environment, ICoreWebView2WebRe
     if (!body) {
         return E_OUTOFMEMORY;
     }
-    std::wstring headers = platform::to_utf16("Content-Type: " + response.content_type);
-    std::wstring reason = platform::to_utf16(response.reason);
+    std::string header_lines;
+    for (const PageHeader& header : page_headers(response.content_type)) {
+        if (!header_lines.empty()) header_lines += "\r\n";
+        header_lines.append(header.name).append(": ").append(header.value);
+    }
+    std::wstring headers = to_utf16(header_lines);
+    std::wstring reason = to_utf16(response.reason);
     ComRef<ICoreWebView2WebResourceResponse> answer;
     HRESULT result = environment->CreateWebResourceResponse(body.get(), response.status, reason.c_str(),
                                                             headers.c_str(), answer.put());
@@ -109,8 +113,9 @@ Result<void> Win32Toolkit::start()
     m_runtime = std::move(*runtime);
     m_runtime_module = ::LoadLibraryW(m_runtime.client_dll.c_str());
     if (m_runtime_module == nullptr) {
-        std::string reason = "WebView2 런타임을 불러올 수 없습니다: " + platform::from_utf16(m_runtime.client_dll.wstring()) +
-                             " (os error " + std::to_string(::GetLastError()) + ")";
+        DWORD error = ::GetLastError();
+        std::string reason = "WebView2 런타임을 불러올 수 없습니다: " + to_utf8(m_runtime.client_dll.wstring()) + ": " +
+                             os_error_text(error);
         if (m_options.runtime_missing) {
             m_options.runtime_missing(reason);
         }
@@ -129,11 +134,18 @@ bool Win32Toolkit::on_ui_thread() const
     return ::GetCurrentThreadId() == m_ui_thread;
 }
 
+bool Win32Toolkit::hand_over_to_running_instance()
+{
+    if (!m_options.single_instance) {
+        return false;
+    }
+    // Claimed for the life of the process, or until a restart lets go of it.
+    std::wstring claim = L"Local\\" + to_utf16(k_app_identifier);
+    return !platform::claim_single_instance(claim.c_str(), k_main_window_class);
+}
+
 Result<bool> Win32Toolkit::run_dialog(const platform::DialogRequest& request)
 {
-    if (on_ui_thread()) {
-        return fail("a blocking dialog cannot be shown from the window's thread");
-    }
     // A task dialog runs its own message loop on the calling thread, owned by
     // no window, so the worker simply waits in it.
     return platform::run_task_dialog(request);
@@ -145,6 +157,8 @@ void Win32Toolkit::restart()
     if (m_window != nullptr) {
         ::UnregisterHotKey(m_window, k_summon_hotkey);
     }
+    // It is the first instance, not a second one that steps aside.
+    platform::release_single_instance();
     m_options.restart();
     std::abort();  // restart never returns
 }
@@ -185,13 +199,13 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     window_class.lpszClassName = k_main_window_class;
     if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return fail("창 종류를 등록할 수 없습니다 (os error " + std::to_string(::GetLastError()) + ").");
+        return fail("창 종류를 등록할 수 없습니다: " + os_error_text(::GetLastError()));
     }
     // Placed by the system; sized below once the window knows its monitor's DPI.
     m_window = ::CreateWindowExW(k_window_ex_style, k_main_window_class, L"Norvane", k_window_style, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
     if (m_window == nullptr) {
-        return fail("창을 만들 수 없습니다 (os error " + std::to_string(::GetLastError()) + ").");
+        return fail("창을 만들 수 없습니다: " + os_error_text(::GetLastError()));
     }
     double scale = window_scale(m_window);
     SIZE outer = outer_size(m_window, {to_physical(k_default_width, scale), to_physical(k_default_height, scale)});
@@ -211,7 +225,7 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternal>(
         reinterpret_cast<void*>(::GetProcAddress(m_runtime_module, k_create_environment_export)));
     if (create == nullptr) {
-        return fail("WebView2 런타임에 시작 함수가 없습니다: " + platform::from_utf16(m_runtime.client_dll.wstring()));
+        return fail("WebView2 런타임에 시작 함수가 없습니다: " + to_utf8(m_runtime.client_dll.wstring()));
     }
     ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> on_environment(
         ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
@@ -295,7 +309,7 @@ HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* con
         }));
     m_view->add_NewWindowRequested(new_window.get(), &token);
 
-    std::wstring filter = platform::to_utf16(std::string{k_webview_origin} + "/*");
+    std::wstring filter = to_utf16(std::string{k_webview_origin} + "/*");
     m_view->AddWebResourceRequestedFilter(filter.c_str(), k_resource_context_all);
     using ResourceHandler = ComHandler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2*,
                                        ICoreWebView2WebResourceRequestedEventArgs*>;
@@ -327,7 +341,12 @@ HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* con
 
     // The bridge must be in place before the page's first script runs, so the
     // first navigation waits for the script to be registered.
-    std::wstring script = platform::to_utf16(bridge_script(message_channel_transport()));
+    Result<std::string> bridge = bridge_script(BridgeTransport::message_channel);
+    if (!bridge) {
+        fail_late(bridge.error());
+        return S_OK;
+    }
+    std::wstring script = to_utf16(*bridge);
     using ScriptHandler =
         ComHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
     ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added(
@@ -358,7 +377,7 @@ void Win32Toolkit::fail_late(const std::string& reason)
 void Win32Toolkit::post_to_page(const std::string& json)
 {
     if (m_view) {
-        m_view->PostWebMessageAsJson(platform::to_utf16(json).c_str());
+        m_view->PostWebMessageAsJson(to_utf16(json).c_str());
     }
 }
 

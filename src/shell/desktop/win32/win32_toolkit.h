@@ -31,12 +31,17 @@ struct Win32Options {
     // Where the runtime keeps local storage and caches.
     std::filesystem::path user_data_folder;
     std::function<std::unique_ptr<platform::Clipboard>()> make_clipboard;
+    // Ends the program and starts it again; the toolkit lets go of its
+    // single-instance claim first.
     std::function<void()> restart;
     // Called when the web view cannot be made after the window was opened
     // (the runtime answers later); the program ends there like a failed start.
     std::function<void(const std::string& reason)> late_failure;
     // Lets the page have the browser's context menu, dev tools and status bar.
     bool developer_tools = false;
+    // One program at a time for this user's session: a second start brings the
+    // first one's window to the front and ends (see hand_over_to_running_instance).
+    bool single_instance = false;
 };
 
 // The desktop host on Win32 with the WebView2 control: the main window
@@ -49,6 +54,7 @@ public:
     ~Win32Toolkit() override;
 
     Result<void> start() override;
+    bool hand_over_to_running_instance() override;
     std::unique_ptr<platform::Clipboard> make_clipboard() override;
     bool on_ui_thread() const override;
     Result<bool> run_dialog(const platform::DialogRequest& request) override;

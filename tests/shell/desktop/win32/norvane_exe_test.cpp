@@ -18,12 +18,12 @@
 #include <thread>
 
 #include "display_probe.h"
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 
 namespace {
 
-using norvane::platform::from_utf16;
-using norvane::platform::to_utf16;
+using norvane::platform::win32::to_utf8;
+using norvane::platform::win32::to_utf16;
 
 // Build paths are Linux paths; wine shows the Linux root as drive Z:.
 std::wstring windows_path(const char* linux_path)
@@ -235,7 +235,7 @@ TEST_F(StoreFixture, DisplayWithoutRuntimeShowsTheBoxUntilDismissed)
     EXPECT_EQ(std::wstring{title}, L"Norvane");
     wchar_t text[1024];
     ::GetDlgItemTextW(box, 0xFFFF, text, 1024);  // a message box's text control
-    std::string shown = from_utf16(text);
+    std::string shown = to_utf8(text);
     EXPECT_EQ(shown.rfind("Norvane을 실행하려면 Microsoft Edge WebView2 런타임이 필요합니다.", 0), 0u) << shown;
     EXPECT_NE(shown.find("https://developer.microsoft.com/microsoft-edge/webview2/"), std::string::npos) << shown;
     EXPECT_NE(shown.find("WebView2 런타임이 설치되어 있지 않습니다."), std::string::npos) << shown;

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 #include "platform/windows/webview2.h"
 #include "shell/desktop/win32/com_handler.h"
 
 using namespace norvane::webview2;
-using norvane::platform::from_utf16;
+using norvane::platform::win32::to_utf8;
 
 namespace {
 
@@ -207,7 +207,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override
     {
-        log_line("WebView.Navigate " + from_utf16(uri));
+        log_line("WebView.Navigate " + to_utf8(uri));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -264,7 +264,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, int context) override
     {
-        log_line("WebView.AddWebResourceRequestedFilter " + from_utf16(uri) + " " + std::to_string(context));
+        log_line("WebView.AddWebResourceRequestedFilter " + to_utf8(uri) + " " + std::to_string(context));
         g_filters.emplace_back(uri);
         return S_OK;
     }
@@ -368,7 +368,7 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
 {
     log_line(std::string{"CreateWebViewEnvironmentWithOptionsInternal "} + (check_running_instance ? "1" : "0") + " " +
-             std::to_string(runtime_type) + " " + (user_data_folder != nullptr ? from_utf16(user_data_folder) : "") +
+             std::to_string(runtime_type) + " " + (user_data_folder != nullptr ? to_utf8(user_data_folder) : "") +
              (options != nullptr ? " options" : " no-options"));
     if (handler == nullptr) {
         return E_POINTER;

@@ -21,7 +21,7 @@
 #include "platform/folders.h"
 #include "platform/task_pool.h"
 #include "platform/windows/task_dialogs.h"
-#include "platform/windows/utf16_text.h"
+#include "platform/windows/win32_text.h"
 #include "display_probe.h"
 #include "standin_runtime.h"
 #include "store/memo_state.h"
@@ -30,8 +30,8 @@ namespace norvane::desktop {
 namespace {
 
 using nlohmann::json;
-using platform::from_utf16;
-using platform::to_utf16;
+using platform::win32::to_utf8;
+using platform::win32::to_utf16;
 
 std::filesystem::path program_folder()
 {
@@ -64,7 +64,7 @@ struct Standin {
         std::vector<json> messages;
         int count = hook<int (*)()>("standin_posted_count")();
         for (int i = 0; i < count; ++i) {
-            messages.push_back(json::parse(from_utf16(hook<const wchar_t* (*)(int)>("standin_posted")(i))));
+            messages.push_back(json::parse(to_utf8(hook<const wchar_t* (*)(int)>("standin_posted")(i))));
         }
         return messages;
     }
@@ -209,7 +209,7 @@ protected:
 
 TEST_F(Win32Host, StartsInOrderFromTheEnvironmentToTheFirstNavigation)
 {
-    std::string folder = from_utf16((m_root / L"webview").wstring());
+    std::string folder = to_utf8((m_root / L"webview").wstring());
     EXPECT_EQ(m_standin.log(),
               "CreateWebViewEnvironmentWithOptionsInternal 1 0 " + folder + " no-options\n"
               "Environment.CreateCoreWebView2Controller window\n"
@@ -247,6 +247,11 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         const char* file;
         const wchar_t* headers;
     };
+    // Every answer carries the page's policy: its own files only, no inline script.
+    const std::wstring policy =
+        L"\r\nContent-Security-Policy: default-src 'self'; script-src 'self'; style-src 'self'; "
+        L"img-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; "
+        L"form-action 'none'";
     const Case cases[] = {
         {"https://norvane.localhost/index.html", "index.html", L"Content-Type: text/html; charset=utf-8"},
         {"https://norvane.localhost/assets/app.js", "assets/app.js", L"Content-Type: text/javascript; charset=utf-8"},
@@ -256,7 +261,7 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         SCOPED_TRACE(c.uri);
         StandinResponse response = m_standin.request(c.uri);
         EXPECT_EQ(response.status, 200);
-        EXPECT_EQ(std::wstring{response.headers}, c.headers);
+        EXPECT_EQ(std::wstring{response.headers}, c.headers + policy);
         std::string want = file_text(ui / c.file);
         ASSERT_FALSE(want.empty());
         EXPECT_TRUE(std::string(response.body, response.body_size) == want);
@@ -266,6 +271,7 @@ TEST_F(Win32Host, ServesThePageFilesWithTheirTypesAndNothingElse)
         SCOPED_TRACE(outside);
         StandinResponse response = m_standin.request(outside);
         EXPECT_EQ(response.status, 404);
+        EXPECT_EQ(std::wstring{response.headers}, L"Content-Type: text/plain; charset=utf-8" + policy);
         EXPECT_EQ(std::string(response.body, response.body_size), "Not Found");
     }
 }

@@ -1,0 +1,54 @@
+// The host object the page talks to, `window.norvaneHost`, with the hooks
+// through which the host reaches the page. Both desktop hosts inject it at
+// document start, before any script of the page, as
+//
+//   (<this function>)(<transport>);
+//
+// where the transport is webkit_transport.js or message_transport.js: a
+// function that takes the notices the host may give the page
+// (`resized(width, height)`, `summoned()`) and returns
+// `post(channel, message)`, which sends `message` on the named channel
+// ('norvaneCommand' or 'norvaneWindow') and returns a promise of the reply
+// that rejects with the error value itself.
+(function installNorvaneHost(transport) {
+  'use strict';
+  const resizeHandlers = new Set();
+  const resized = (width, height) => {
+    for (const handler of [...resizeHandlers]) {
+      try {
+        handler({ width, height });
+      } catch (error) {
+        queueMicrotask(() => {
+          throw error;
+        });
+      }
+    }
+  };
+  // The window was brought to the front by the global shortcut.
+  const summoned = () => window.dispatchEvent(new Event('norvane:summoned'));
+  const post = transport({ resized, summoned });
+
+  const mainWindow = Object.freeze({
+    label: 'main',
+    innerSize: () => post('norvaneWindow', { operation: 'innerSize' }),
+    setInnerSize: (width, height) =>
+      post('norvaneWindow', { operation: 'setInnerSize', width, height }).then(() => undefined),
+    onResized: (handler) => {
+      if (typeof handler !== 'function') {
+        return Promise.reject('onResized needs a function');
+      }
+      resizeHandlers.add(handler);
+      return Promise.resolve(() => {
+        resizeHandlers.delete(handler);
+      });
+    },
+  });
+  const host = Object.freeze({
+    invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
+    currentWindow: () => mainWindow,
+  });
+  Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
+  // For hosts that reach the page by running a script in it (WebKitGTK).
+  Object.defineProperty(window, '__norvaneResized', { value: resized });
+  Object.defineProperty(window, '__norvaneSummoned', { value: summoned });
+})
