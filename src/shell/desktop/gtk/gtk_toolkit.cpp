@@ -136,8 +136,12 @@ void on_view_close(WebKitWebView*, gpointer window)
 
 Result<void> GtkToolkit::start()
 {
-    // GTK's defaults; the command line is not GTK's to read.
-    g_set_prgname("norvane");
+    // GTK's defaults; the command line is not GTK's to read. The program's
+    // name is the desktop entry's id, so the launcher groups the window with
+    // its entry: GTK gives it to Wayland as the app id, and on X11 it is both
+    // halves of WM_CLASS (the entry's StartupWMClass).
+    const std::string id{k_app_identifier};
+    g_set_prgname(id.c_str());
     g_set_application_name("Norvane");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
@@ -145,6 +149,9 @@ Result<void> GtkToolkit::start()
                         ? "화면에 연결할 수 없습니다 (DISPLAY=" + std::string{display} + ")."
                         : std::string{"화면이 없습니다 (DISPLAY가 설정되지 않았습니다)."});
     }
+    // After GTK's start-up, which sets the class from the program's name
+    // with a capital first letter.
+    gdk_set_program_class(id.c_str());
     platform::remember_gtk_main_thread();
     return {};
 }
