@@ -1512,6 +1512,13 @@ function markCard(index) {
 
 // The board brought up to the front: the search field takes the focus with its
 // text selected (the editor, when open, keeps it).
+// A text from the host for the status bar. Before the first board it waits
+// for the board's first render, which keeps it.
+function handleHostStatus(event) {
+  flashMessage = String(event.detail);
+  if (parts) render();
+}
+
 function handleSummoned() {
   if (!parts || editorOpen) return;
   parts.search.focus({ preventScroll: true });
@@ -1551,6 +1558,8 @@ async function watchWindowSize(appWindow) {
 }
 
 async function startUp(appWindow) {
+  // Before any wait: the host may have a status text as soon as the page has loaded.
+  window.addEventListener('norvane:status', handleHostStatus);
   await restoreWindowSize(appWindow);
   try {
     await watchWindowSize(appWindow);

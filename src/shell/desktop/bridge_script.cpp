@@ -41,6 +41,11 @@ std::string bridge_script(std::string_view transport)
   };
   Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
   Object.defineProperty(window, '__norvaneResized', { value: resized });
+  // The host calls this with a text for the status bar (a newer version that
+  // the system's package manager installs).
+  Object.defineProperty(window, '__norvaneStatus', {
+    value: (text) => window.dispatchEvent(new CustomEvent('norvane:status', { detail: String(text) })),
+  });
   // The host calls this when the window was brought to the front by the global shortcut.
   Object.defineProperty(window, '__norvaneSummoned', {
     value: () => window.dispatchEvent(new Event('norvane:summoned')),

@@ -8,7 +8,8 @@ namespace norvane::desktop {
 // The script injected at document start: it defines `window.norvaneHost`
 // with `invoke(command, args)` and `currentWindow()`, and
 // `window.__norvaneResized(width, height)` through which the host tells the
-// page of a resize.
+// page of a resize, and `window.__norvaneStatus(text)`, which hands the page a
+// text for its status bar as a `norvane:status` event.
 //
 // `transport` is the toolkit's part, run first inside the same function: it
 // defines `post(channel, message)`, which sends `message` to the host on the

@@ -260,6 +260,7 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(m_view, "size-allocate", G_CALLBACK(on_size_allocate), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_widget_set_name(GTK_WIDGET(m_window), "main");
@@ -296,6 +297,40 @@ void GtkToolkit::on_summon(const char*, void* data)
     gtk_widget_grab_focus(GTK_WIDGET(self->m_view));
     webkit_web_view_evaluate_javascript(self->m_view, "window.__norvaneSummoned && window.__norvaneSummoned();", -1,
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void GtkToolkit::show_status(std::string text)
+{
+    platform::run_on_gtk_main_thread([this, text = std::move(text)] {
+        m_status = text;
+        if (m_page_loaded) {
+            send_status();
+        }
+    });
+}
+
+void GtkToolkit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    // The page's script has run by the time its load finishes, so its
+    // listener is there to take the text.
+    auto* self = static_cast<GtkToolkit*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        self->m_page_loaded = false;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self->m_page_loaded = true;
+        if (!self->m_status.empty()) {
+            self->send_status();
+        }
+    }
+}
+
+void GtkToolkit::send_status()
+{
+    // A JSON string is a script string literal; texts that are not UTF-8 get
+    // replacement characters instead of ending the program.
+    std::string literal = nlohmann::json(m_status).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    std::string script = "window.__norvaneStatus && window.__norvaneStatus(" + literal + ");";
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 PhysicalSize GtkToolkit::inner_size() const
