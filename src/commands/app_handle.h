@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "commands/updater.h"
@@ -34,6 +36,16 @@ public:
     // calling worker until the user answers: true for accept, false for reject
     // or closing. Fails when the job could not run. Never call it on the main thread.
     virtual Result<bool> show_dialog(const platform::DialogRequest& request) = 0;
+
+    // Shows `text` in the page's status bar, from any thread, as soon as the
+    // page can show it. Hosts without a page write it as a line on standard error.
+    virtual void show_status(std::string_view text)
+    {
+        std::string line{text};
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
 
     // The configured updater, or a text saying why there is none.
     virtual Result<Updater*> updater() = 0;

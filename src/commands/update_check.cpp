@@ -42,6 +42,13 @@ std::string update_question_text(std::string_view current_version, const Availab
     return text;
 }
 
+std::string package_update_text(std::string_view version)
+{
+    std::string text{version};
+    text += " 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.";
+    return text;
+}
+
 CheckOutcome run_update_check(AppHandle& app, CheckMode mode)
 {
     Result<Updater*> updater = app.updater();
@@ -64,6 +71,14 @@ CheckOutcome run_update_check(AppHandle& app, CheckMode mode)
     }
 
     const AvailableUpdate& update = **found;
+    if ((*updater)->route() == UpdateRoute::package_manager) {
+        // The program cannot replace a file the package manager owns; the
+        // manual check's reply carries the same text to the status bar.
+        if (mode == CheckMode::automatic) {
+            app.show_status(package_update_text(update.version));
+        }
+        return LeftToPackageManager{update.version};
+    }
     // k_app_version is kept in its canonical major.minor.patch[-pre][+build] form.
     Result<bool> accepted = app.show_dialog(platform::DialogRequest{
         std::string{k_dialog_title}, update_question_text(k_app_version, update),
@@ -96,6 +111,9 @@ Result<std::string> manual_check_update(AppHandle& app)
     }
     if (auto* declined = std::get_if<Declined>(&outcome)) {
         return declined->version + " 버전 업데이트를 확인했습니다.";
+    }
+    if (auto* packaged = std::get_if<LeftToPackageManager>(&outcome)) {
+        return package_update_text(packaged->version);
     }
     return std::string{"최신 버전입니다."};
 }

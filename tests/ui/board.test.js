@@ -246,3 +246,18 @@ test('a Korean title wraps between words, and a word longer than the card still 
   assert.ok(broken.spans[0] > 1, 'the long word is broken over lines');
   assert.equal(broken.overflows, false);
 });
+
+test('a text from the host shows in the status bar until the next action speaks', async (t) => {
+  const board = await openBoard(t, { memos: fruit });
+  const { page } = board;
+  const notice = '0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.';
+  await page.evaluate((text) => window.dispatchEvent(new CustomEvent('norvane:status', { detail: text })), notice);
+  await eventually(async () => assert.equal(await board.flash().textContent(), notice));
+  // The board and the count are drawn as before beside it.
+  assert.equal(await board.countText().textContent(), '전체 메모 3개');
+  assert.deepEqual(await board.cardTitles(), ['apple pie', 'banana bread', 'apricot jam']);
+
+  await board.card('banana bread').click();
+  await eventually(async () => assert.equal(await board.flash().textContent(), '메모 내용을 클립보드에 복사했습니다.'));
+  assert.deepEqual(board.pageErrors, []);
+});

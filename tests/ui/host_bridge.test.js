@@ -48,11 +48,12 @@ function webkitStandIn() {
     rejectRaw: (index, reason) => sent[index].reject(reason),
     resize: (width, height) => window.__norvaneResized(width, height),
     summon: () => window.__norvaneSummoned(),
+    status: (text) => window.__norvaneStatus(text),
   };
 }
 
 // WebView2: the page posts {id, channel, message}; the host posts back
-// {id, ok, value} and the notices {resized} and {summoned}.
+// {id, ok, value} and the notices {resized}, {summoned} and {status}.
 function messageChannelStandIn() {
   const window = new EventTarget();
   const channel = new EventTarget();
@@ -75,6 +76,7 @@ function messageChannelStandIn() {
     refuse: (index, value) => deliver({ id: sent[index].id, ok: false, value }),
     resize: (width, height) => deliver({ resized: { width, height } }),
     summon: () => deliver({ summoned: true }),
+    status: (text) => deliver({ status: text }),
   };
 }
 
@@ -181,6 +183,15 @@ for (const { name, make } of transports) {
     bridge.summon();
     bridge.summon();
     assert.equal(summoned, 2);
+  });
+
+  test(`${name}: a status text from the host becomes the page's status event`, () => {
+    const bridge = make();
+    const texts = [];
+    bridge.window.addEventListener('norvane:status', (event) => texts.push(event.detail));
+    bridge.status('0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.');
+    bridge.status('');
+    assert.deepEqual(texts, ['0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.', '']);
   });
 }
 

@@ -47,6 +47,12 @@ export async function loadMemos() {
   requestAnimationFrame(() => performance.mark('norvane:first-board'));
 }
 
+// A text from the host for the status bar; it stays until the next action speaks.
+export function showHostStatus(text) {
+  announce(String(text));
+  render();
+}
+
 export function copyMemo(id) {
   return runCommand('copy_memo_to_clipboard', { id }, '복사 실패: ', () => announce('메모 내용을 클립보드에 복사했습니다.'));
 }

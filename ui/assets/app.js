@@ -13,7 +13,7 @@ import { FONT_SIZE_KEY, WINDOW_SIZE_KEY, isRestorableSize, parseWindowSize, read
 import { state } from './state.js';
 import { errorText } from './text.js';
 import { mountPage } from './page_view.js';
-import { closeMenuOnClick, intents, loadMemos } from './actions.js';
+import { closeMenuOnClick, intents, loadMemos, showHostStatus } from './actions.js';
 import { handleKeyDown, handleSummoned } from './keyboard.js';
 import { eventElement } from './dom.js';
 
@@ -39,6 +39,8 @@ async function watchWindowSize(appWindow) {
 }
 
 async function startUp(appWindow) {
+  // Before any wait: the host may hand over a status text as soon as the page has loaded.
+  window.addEventListener('norvane:status', (event) => showHostStatus(event.detail));
   await restoreWindowSize(appWindow);
   try {
     await watchWindowSize(appWindow);

@@ -6,7 +6,7 @@
 //
 // where the transport is webkit_transport.js or message_transport.js: a
 // function that takes the notices the host may give the page
-// (`resized(width, height)`, `summoned()`) and returns
+// (`resized(width, height)`, `summoned()`, `status(text)`) and returns
 // `post(channel, message)`, which sends `message` on the named channel
 // ('norvaneCommand' or 'norvaneWindow') and returns a promise of the reply
 // that rejects with the error value itself.
@@ -26,7 +26,10 @@
   };
   // The window was brought to the front by the global shortcut.
   const summoned = () => window.dispatchEvent(new Event('norvane:summoned'));
-  const post = transport({ resized, summoned });
+  // A text from the host for the status bar (a newer version that the
+  // system's package manager installs).
+  const status = (text) => window.dispatchEvent(new CustomEvent('norvane:status', { detail: String(text) }));
+  const post = transport({ resized, summoned, status });
 
   const mainWindow = Object.freeze({
     label: 'main',
@@ -51,4 +54,5 @@
   // For hosts that reach the page by running a script in it (WebKitGTK).
   Object.defineProperty(window, '__norvaneResized', { value: resized });
   Object.defineProperty(window, '__norvaneSummoned', { value: summoned });
+  Object.defineProperty(window, '__norvaneStatus', { value: status });
 })

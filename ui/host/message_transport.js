@@ -3,7 +3,7 @@
 // The page posts `{id, channel, message}`; the host answers with
 // `{id, ok, value}`, tells of a resize with `{resized: {width, height}}` and
 // of the window brought to the front by the global shortcut with
-// `{summoned: true}`. Ids are a counter, so each answer finds its call
+// `{summoned: true}`, and hands it a status-bar text with `{status: text}`. Ids are a counter, so each answer finds its call
 // whatever the order the answers come in.
 (function messageTransport(notices) {
   'use strict';
@@ -21,6 +21,10 @@
     }
     if (reply.summoned) {
       notices.summoned();
+      return;
+    }
+    if (typeof reply.status === 'string') {
+      notices.status(reply.status);
       return;
     }
     const call = pending.get(reply.id);

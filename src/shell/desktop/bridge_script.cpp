@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/desktop/page_files.h"
 
 namespace norvane::desktop {
@@ -11,6 +13,7 @@ namespace {
 // The names under which host_object.js puts its hooks on `window`.
 constexpr std::string_view k_resized_hook = "__norvaneResized";
 constexpr std::string_view k_summoned_hook = "__norvaneSummoned";
+constexpr std::string_view k_status_hook = "__norvaneStatus";
 
 std::optional<std::string> host_file(std::string_view path)
 {
@@ -47,6 +50,14 @@ std::string resized_hook_call(PhysicalSize size)
 std::string summoned_hook_call()
 {
     return hook_call(k_summoned_hook, "");
+}
+
+std::string status_hook_call(std::string_view text)
+{
+    // A JSON string is a script string literal; a text that is not UTF-8 gets
+    // replacement characters instead of ending the program.
+    return hook_call(k_status_hook,
+                     nlohmann::json(std::string{text}).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
 }
 
 }  // namespace norvane::desktop

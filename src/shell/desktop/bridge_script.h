@@ -21,10 +21,11 @@ enum class BridgeTransport {
 Result<std::string> bridge_script(BridgeTransport transport);
 
 // Scripts that tell the page of a resize of its inner size (physical pixels)
-// and that the global shortcut brought the window to the front, for hosts
-// that reach the page by running a script in it. Harmless before the bridge
-// script has run.
+// and that the global shortcut brought the window to the front, and that
+// hand the page a text for its status bar, for hosts that reach the page by
+// running a script in it. Harmless before the bridge script has run.
 std::string resized_hook_call(PhysicalSize size);
 std::string summoned_hook_call();
+std::string status_hook_call(std::string_view text);
 
 }  // namespace norvane::desktop

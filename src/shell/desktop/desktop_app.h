@@ -25,6 +25,9 @@ public:
     // fails when the job could not run (for example on the main thread).
     Result<bool> show_dialog(const platform::DialogRequest& request) override;
 
+    // Hands `text` to the window's page.
+    void show_status(std::string_view text) override { m_toolkit.show_status(std::string{text}); }
+
     // The updater made at start, or the text saying why there is none.
     Result<Updater*> updater() override;
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +50,16 @@ public:
     // Creates the main window with its web view, starts loading the page and
     // shows the window; page calls go to `handler` on the event loop's thread.
     virtual Result<void> open_main_window(CommandHandler handler) = 0;
+
+    // Shows `text` in the page's status bar; callable from any thread. The
+    // page gets it once it has loaded (and again after a reload). A toolkit
+    // that cannot reach its page writes the text on standard error.
+    virtual void show_status(std::string text)
+    {
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
 
     // Runs the event loop until the main window is closed.
     virtual void run() = 0;

@@ -42,6 +42,7 @@ public:
 
     Result<std::optional<AvailableUpdate>> check() override;
     Result<void> download_and_install(const AvailableUpdate& update) override;
+    UpdateRoute route() const override { return m_config.route; }
 
 private:
     UpdaterConfig m_config;
@@ -57,8 +58,11 @@ private:
 Result<std::optional<AvailableUpdate>> HttpUpdater::check()
 {
     // Packages are only ever downloaded after a check, so what an earlier run
-    // left behind (a closed window, a crash, an installer that has finished) goes now.
-    remove_stale_packages(m_place);
+    // left behind (a closed window, a crash, an installer that has finished)
+    // goes now. A folder of the package manager's never holds one.
+    if (m_config.route == UpdateRoute::replace_self) {
+        remove_stale_packages(m_place);
+    }
 
     std::string url = m_config.endpoint;
     replace_all(url, "{{target}}", m_config.target);
@@ -81,6 +85,18 @@ Result<std::optional<AvailableUpdate>> HttpUpdater::check()
     if (!offer->has_value()) {
         return std::optional<AvailableUpdate>{};
     }
+    if (m_config.route == UpdateRoute::package_manager) {
+        // Nothing is downloaded on this route, so the signature is the only
+        // proof that the release exists: the user is sent to the package
+        // manager only for a version signed for this platform.
+        const Offer& offered = **offer;
+        Result<SignatureCheck> signed_release = start_package_check(
+            m_key, offered.package.signature, ExpectedRelease{offered.update.version, m_config.target, m_current});
+        if (!signed_release) {
+            return fail(signed_release.error());
+        }
+        return std::optional<AvailableUpdate>{std::move((*offer)->update)};
+    }
     std::lock_guard lock{m_mutex};
     m_offered[(*offer)->update.version] = (*offer)->package;
     return std::optional<AvailableUpdate>{std::move((*offer)->update)};
@@ -88,6 +104,9 @@ Result<std::optional<AvailableUpdate>> HttpUpdater::check()
 
 Result<void> HttpUpdater::download_and_install(const AvailableUpdate& update)
 {
+    if (m_config.route == UpdateRoute::package_manager) {
+        return fail("패키지로 설치된 프로그램은 시스템의 패키지 관리자가 업데이트합니다");
+    }
     OfferedPackage package;
     {
         std::lock_guard lock{m_mutex};
@@ -218,6 +237,7 @@ Result<std::unique_ptr<Updater>> make_configured_updater()
     config.public_key = k_configured_public_key;
     config.target = std::string{current_target()};
     config.current_version = std::string{k_app_version};
+    config.route = update_route_for(*executable);
     config.executable = std::move(*executable);
     return make_updater(std::move(config));
 }

@@ -29,6 +29,7 @@ struct UpdaterConfig {
     std::string target;           // this build's platform name, e.g. linux-x86_64
     std::string current_version;  // the running version
     std::filesystem::path executable;  // the installed program that an update replaces
+    UpdateRoute route = UpdateRoute::replace_self;  // update_route_for(executable) for the real program
     std::filesystem::path download_folder;  // where packages are downloaded; empty for this platform's own
     // Tests on Linux only: the CA that signed the test server; empty otherwise. On
     // Windows the system's store decides alone (tests trust their CA in their
@@ -45,7 +46,8 @@ std::string_view current_target();
 Result<std::unique_ptr<Updater>> make_updater(UpdaterConfig config);
 
 // Makes the updater this build was configured for, replacing the running
-// executable; fails with a text naming the missing or bad setting.
+// executable or, for a program under /usr, leaving the update to the package
+// manager; fails with a text naming the missing or bad setting.
 Result<std::unique_ptr<Updater>> make_configured_updater();
 
 }  // namespace norvane::update

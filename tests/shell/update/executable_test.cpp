@@ -73,5 +73,35 @@ TEST(InstalledExecutable, AMissingAppImageIsAnError)
     EXPECT_NE(found.error().find("/nonexistent/Norvane.AppImage"), std::string::npos) << found.error();
 }
 
+TEST(UpdateRoute, UnderUsrThePackageManagerUpdatesElseTheProgramItself)
+{
+    struct Case {
+        const char* path;
+        UpdateRoute want;
+    };
+    const Case cases[] = {
+        {"/usr/bin/norvane", UpdateRoute::package_manager},
+        {"/usr/lib/norvane/norvane", UpdateRoute::package_manager},
+        {"/usr/local/bin/norvane", UpdateRoute::package_manager},
+        {"/usr/bin/../lib/norvane", UpdateRoute::package_manager},
+        {"//usr/bin/norvane", UpdateRoute::package_manager},
+        {"/home/minji/Norvane/norvane", UpdateRoute::replace_self},
+        {"/home/minji/.local/bin/norvane", UpdateRoute::replace_self},
+        {"/home/minji/usr/bin/norvane", UpdateRoute::replace_self},
+        {"/tmp/norvane-build/norvane", UpdateRoute::replace_self},
+        {"/opt/Norvane.AppImage", UpdateRoute::replace_self},
+        {"/usr2/bin/norvane", UpdateRoute::replace_self},
+        {"/usrlocal/norvane", UpdateRoute::replace_self},
+        {"/usr/../home/minji/norvane", UpdateRoute::replace_self},
+        {"/usr", UpdateRoute::replace_self},
+        {"usr/bin/norvane", UpdateRoute::replace_self},
+        {"", UpdateRoute::replace_self},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(update_route_for(c.path), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace norvane::update

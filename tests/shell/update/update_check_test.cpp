@@ -38,6 +38,7 @@ TEST(UpdateQuestionText, SixLinesForEveryKindOfNotes)
 class ScriptedUpdater final : public Updater {
 public:
     Result<std::optional<AvailableUpdate>> check() override { return found; }
+    UpdateRoute route() const override { return updates_through; }
     Result<void> download_and_install(const AvailableUpdate& update) override
     {
         installed.push_back(update.version);
@@ -46,6 +47,7 @@ public:
 
     Result<std::optional<AvailableUpdate>> found = std::optional<AvailableUpdate>{};
     Result<void> install_result{};
+    UpdateRoute updates_through = UpdateRoute::replace_self;
     std::vector<std::string> installed;
 };
 
@@ -202,6 +204,55 @@ TEST(UpdateCheck, AcceptedUpdateIsInstalledThenRestarts)
         EXPECT_EQ(updater.installed, std::vector<std::string>{"0.6.0"});
         EXPECT_EQ(app.restarts, 1);
     }
+}
+
+TEST(UpdateCheck, PackagedProgramAsksNothingAndSaysWhichVersionTheSystemInstalls)
+{
+    const std::string text = "0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.";
+    for (CheckMode mode : {CheckMode::manual, CheckMode::automatic}) {
+        SCOPED_TRACE(mode == CheckMode::manual ? "manual" : "automatic");
+        ScriptedUpdater updater;
+        updater.updates_through = UpdateRoute::package_manager;
+        updater.found = std::optional<AvailableUpdate>{k_offer};
+        FakeApp app{&updater};
+
+        ::testing::internal::CaptureStderr();
+        if (mode == CheckMode::manual) {
+            Result<std::string> reply = manual_check_update(app);
+            ASSERT_TRUE(reply.has_value()) << reply.error();
+            // The reply is the page's status text; the status bar is not told twice.
+            EXPECT_EQ(*reply, text);
+            EXPECT_TRUE(app.statuses.empty());
+        } else {
+            automatic_update_check(app);
+            EXPECT_EQ(app.statuses, std::vector<std::string>{text});
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(app.dialogs.empty());
+        EXPECT_TRUE(updater.installed.empty());
+        EXPECT_EQ(app.restarts, 0);
+    }
+}
+
+TEST(UpdateCheck, PackagedProgramWithoutUpdateOrWithErrorBehavesAsAnyOther)
+{
+    // Only an offer takes the package manager's route; the rest is unchanged.
+    ScriptedUpdater updater;
+    updater.updates_through = UpdateRoute::package_manager;
+    FakeApp app{&updater};
+    updater.found = fail("서버와 통신하지 못했습니다: refused");
+    ::testing::internal::CaptureStderr();
+    automatic_update_check(app);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "업데이트 확인 실패: 서버와 통신하지 못했습니다: refused\n");
+
+    updater.found = std::optional<AvailableUpdate>{};
+    app.answers.push_back(true);
+    Result<std::string> reply = manual_check_update(app);
+    ASSERT_TRUE(reply.has_value()) << reply.error();
+    EXPECT_EQ(*reply, "최신 버전입니다.");
+    ASSERT_EQ(app.dialogs.size(), 1U);
+    EXPECT_EQ(app.dialogs[0].text, "현재 최신 버전을 사용 중입니다.");
+    EXPECT_TRUE(app.statuses.empty());
 }
 
 }  // namespace

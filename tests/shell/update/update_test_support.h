@@ -85,7 +85,7 @@ private:
 };
 
 // A host that records the dialogs it is asked to show and answers them from a
-// list; restart throws Restarted so a test sees that the check ended there.
+// list, and records the status texts; restart throws Restarted so a test sees that the check ended there.
 class FakeApp final : public AppHandle {
 public:
     struct Restarted {};
@@ -97,10 +97,12 @@ public:
     void spawn(std::function<void()> task) override { task(); }
     Result<bool> show_dialog(const platform::DialogRequest& request) override;
     Result<Updater*> updater() override { return m_updater; }
+    void show_status(std::string_view text) override { statuses.emplace_back(text); }
     [[noreturn]] void restart() override;
 
     std::deque<Result<bool>> answers;  // one per expected dialog
     std::vector<platform::DialogRequest> dialogs;
+    std::vector<std::string> statuses;  // texts for the page's status bar, in order
     int restarts = 0;
 
 private:

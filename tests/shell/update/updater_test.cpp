@@ -496,6 +496,53 @@ TEST_F(UpdaterOverHttps, ACheckRemovesThePackagesThatAnEarlierRunLeft)
     expect_untouched();
 }
 
+TEST_F(UpdaterOverHttps, PackagedProgramIsToldOfASignedReleaseOnlyAndDownloadsNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(World&)> minisig;
+        std::vector<std::string> statuses;
+        std::string error_fragment;  // in the line on standard error; empty: nothing written
+    };
+    const Case cases[] = {
+        {"signed release", [](World& w) { return w.signature; },
+         {"0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요."}, ""},
+        {"signed by another key", [](World& w) { return w.stranger_signature; }, {}, "다른 키"},
+        {"signed for another platform", [](World& w) { return w.other_platform_signature; }, {},
+         "다른 플랫폼(" + k_other_target + ")"},
+        {"signed older build offered as newer", [](World& w) { return w.older_signature; }, {},
+         "서명된 버전(0.5.0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Were the package fetched, the server has it; nothing may reach the folder.
+        world().server.set_routes(Json{{endpoint_path(), {{"body", offer(world(), c.minisig(world())).dump()}}},
+                                       {k_package_path, {{"file", world().package.string()}}}});
+        UpdaterConfig packaged = config();
+        packaged.route = UpdateRoute::package_manager;
+        std::unique_ptr<Updater> updater = make(std::move(packaged));
+        ASSERT_TRUE(updater);
+        EXPECT_EQ(updater->route(), UpdateRoute::package_manager);
+        FakeApp app{updater.get()};
+
+        ::testing::internal::CaptureStderr();
+        automatic_update_check(app);
+        std::string written = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(app.statuses, c.statuses);
+        if (c.error_fragment.empty()) {
+            EXPECT_EQ(written, "");
+        } else {
+            EXPECT_TRUE(written.starts_with("업데이트 확인 실패: ")) << written;
+            EXPECT_NE(written.find(c.error_fragment), std::string::npos) << written;
+        }
+        EXPECT_TRUE(app.dialogs.empty());
+        EXPECT_FALSE(updater->download_and_install(AvailableUpdate{"0.6.0", std::nullopt}).has_value());
+        expect_untouched();
+        expect_no_leftovers();
+    }
+}
+
 TEST_F(UpdaterOverHttps, InstallingAVersionNeverOfferedIsRefused)
 {
     std::unique_ptr<Updater> updater = make(config());

@@ -110,8 +110,12 @@ void on_view_close(WebKitWebView*, gpointer window)
 
 Result<void> GtkToolkit::start()
 {
-    // GTK's defaults; the command line is not GTK's to read.
-    g_set_prgname("norvane");
+    // GTK's defaults; the command line is not GTK's to read. The program's
+    // name is the desktop entry's id, so the launcher groups the window with
+    // its entry: GTK gives it to Wayland as the app id, and on X11 it is both
+    // halves of WM_CLASS (the entry's StartupWMClass).
+    const std::string id{k_app_identifier};
+    g_set_prgname(id.c_str());
     g_set_application_name("Norvane");
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
@@ -119,6 +123,9 @@ Result<void> GtkToolkit::start()
                         ? "화면에 연결할 수 없습니다 (DISPLAY=" + std::string{display} + ")."
                         : std::string{"화면이 없습니다 (DISPLAY가 설정되지 않았습니다)."});
     }
+    // After GTK's start-up, which sets the class from the program's name
+    // with a capital first letter.
+    gdk_set_program_class(id.c_str());
     platform::remember_gtk_main_thread();
     return {};
 }
@@ -230,6 +237,7 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(m_view, "size-allocate", G_CALLBACK(on_size_allocate), this);
     g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
 
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_widget_set_name(GTK_WIDGET(m_window), "main");
@@ -267,6 +275,37 @@ void GtkToolkit::on_summon(const char*, void* data)
     std::string script = summoned_hook_call();
     webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                         nullptr);
+}
+
+void GtkToolkit::show_status(std::string text)
+{
+    platform::run_on_gtk_main_thread([this, text = std::move(text)] {
+        m_status = text;
+        if (m_page_loaded) {
+            send_status();
+        }
+    });
+}
+
+void GtkToolkit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
+{
+    // The page's script has run by the time its load finishes, so its
+    // listener is there to take the text.
+    auto* self = static_cast<GtkToolkit*>(data);
+    if (event == WEBKIT_LOAD_STARTED) {
+        self->m_page_loaded = false;
+    } else if (event == WEBKIT_LOAD_FINISHED) {
+        self->m_page_loaded = true;
+        if (!self->m_status.empty()) {
+            self->send_status();
+        }
+    }
+}
+
+void GtkToolkit::send_status()
+{
+    std::string script = status_hook_call(m_status);
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 PhysicalSize GtkToolkit::inner_size() const

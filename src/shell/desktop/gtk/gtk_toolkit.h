@@ -1,6 +1,8 @@
 #pragma once
 
 #include <gtk/gtk.h>
+
+#include <string>
 #include <webkit2/webkit2.h>
 
 #include "shell/desktop/page_calls.h"
@@ -23,6 +25,7 @@ public:
     bool on_ui_thread() const override;
     Result<bool> run_dialog(const platform::DialogRequest& request) override;
     Result<void> open_main_window(CommandHandler handler) override;
+    void show_status(std::string text) override;
     void run() override;
     [[noreturn]] void restart() override;
 
@@ -42,6 +45,8 @@ private:
     static constexpr const char* k_summon_keys = "<Ctrl><Alt>M";
 
     static void on_activate(GApplication*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    void send_status();
 
     bool m_automation;
     GtkApplication* m_application = nullptr;
@@ -50,6 +55,10 @@ private:
     WebKitWebView* m_view = nullptr;
     GtkWindow* m_window = nullptr;
     ResizeReports m_resizes;
+    // The last status text from the host, kept on the main thread so that a
+    // page still loading (or loaded again) gets it when it is ready for it.
+    std::string m_status;
+    bool m_page_loaded = false;
 };
 
 }  // namespace norvane::desktop
