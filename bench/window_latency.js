@@ -253,13 +253,26 @@ async function scene(probe, kind, count, files) {
 
     // The search field takes the keyboard through a click of its own.
     await probe.ask('press', ...centre(places.search));
+    await waitFor(
+      () => session.run("return document.activeElement?.id === 'memo-search' && document.hasFocus();"),
+      'the search field to take the keyboard',
+      60000,
+    );
+    const typed = async (key) => {
+      try {
+        return (await probe.ask('key', key, ...regionWords(places.first), 120000))[0];
+      } catch (error) {
+        const value = await session.run("return document.getElementById('memo-search').value;");
+        throw new Error(`${error.message}; the search field holds "${value}"`);
+      }
+    };
     const narrow = [];
     const widen = [];
     for (let i = 0; i < actions; i++) {
       await probe.ask('settle', ...regionWords(places.first), 300, 120000);
-      narrow.push((await probe.ask('key', '7', ...regionWords(places.first), 120000))[0]);
+      narrow.push(await typed('7'));
       await probe.ask('settle', ...regionWords(places.first), 300, 120000);
-      widen.push((await probe.ask('key', 'BackSpace', ...regionWords(places.first), 120000))[0]);
+      widen.push(await typed('BackSpace'));
     }
     const query = await session.run("return document.getElementById('memo-search').value;");
     if (query !== '') throw new Error(`${kind}: the search field holds "${query}" after the keystrokes`);
