@@ -71,10 +71,11 @@ std::wstring random_letters()
     return letters;
 }
 
-FileIdentity identity_of(HANDLE file)
+// The identity of an open file, or none when the system does not say.
+std::optional<FileIdentity> checked_identity_of(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info {};
-    if (!::GetFileInformationByHandle(file, &info)) return {};
+    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
     const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
     FileIdentity identity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
                           join(info.nFileSizeHigh, info.nFileSizeLow),
@@ -88,6 +89,11 @@ FileIdentity identity_of(HANDLE file)
         identity.changed = basic.ChangeTime.QuadPart;
     }
     return identity;
+}
+
+FileIdentity identity_of(HANDLE file)
+{
+    return checked_identity_of(file).value_or(FileIdentity{});
 }
 
 // The attributes of what `name` names itself; nullopt when the system says it
@@ -194,7 +200,10 @@ Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& p
     // Opened for its attributes only, through links: a dangling one is a fault.
     Handle file = open_target(name);
     if (!file.valid()) return fail(win32::last_error_text());
-    return std::optional<FileIdentity>{identity_of(file.get())};
+    // An identity that could not be read must not pass for an unchanged file.
+    auto identity = checked_identity_of(file.get());
+    if (!identity) return fail(win32::last_error_text());
+    return std::optional<FileIdentity>{*identity};
 }
 
 Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
