@@ -155,7 +155,7 @@ Result<MemoList> StoreFile::read_legacy() const
     return read_store_file(*legacy);
 }
 
-void StoreFile::back_up(const StoreFileVersion&)
+void StoreFile::back_up()
 {
     const std::filesystem::path folder = m_path.parent_path() / k_backup_folder;
     const std::string today = m_location.today ? m_location.today() : platform::local_date_today();
@@ -207,7 +207,7 @@ tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoLis
 {
     using Failure = tl::unexpected<StoreWriteFailure>;
     if (auto locked = lock(); !locked) return Failure(StoreWriteFailure{std::move(locked.error()), {}});
-    if (before) back_up(*before);
+    if (before) back_up();
     // Producing the text cannot fail: every value has a JSON form. It is
     // written from each memo's kept text, never joined into one string.
     const FilePieces text = file_text_pieces(memos);

@@ -110,7 +110,7 @@ private:
         : m_location(location), m_path(std::move(path)), m_target(std::move(target))
     {
     }
-    void back_up(const StoreFileVersion& before);
+    void back_up();
 
     StoreLocation m_location;
     std::filesystem::path m_path;    // where the user keeps it
