@@ -195,6 +195,16 @@ static int load_pixels(const char* file, Pixels* p)
 
 /* ------------------------------------------------------------------------- */
 
+/* Windows come and go while the probe looks (a program's short-lived
+ * windows, one that closes): a request about a window that is gone fails
+ * that request only, instead of ending the probe. */
+static int ignore_x_error(Display* d, XErrorEvent* error)
+{
+    (void)d;
+    (void)error;
+    return 0;
+}
+
 static int serve(void)
 {
     char line[4096];
@@ -387,6 +397,7 @@ int main(int argc, char** argv)
         return 2;
     }
     root = DefaultRootWindow(display);
+    XSetErrorHandler(ignore_x_error);
     int status = strcmp(argv[1], "serve") == 0 ? serve() : board(argc, argv);
     XCloseDisplay(display);
     return status;
