@@ -137,6 +137,7 @@ Result<void> write_all(int fd, std::span<const std::string_view> pieces)
             if (errno == EINTR) continue;
             return fail(os_error_text(errno));
         }
+        if (n == 0) return fail(os_error_text(EIO));  // no progress: never loop for good
         // Drop what was written; a short write leaves the rest of a piece first.
         auto left = static_cast<std::size_t>(n);
         std::size_t done = 0;
