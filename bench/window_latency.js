@@ -39,8 +39,11 @@
 // It prints each run, then one table of medians (ranges in brackets) with the
 // ratio of the window to the bare page and the goal. On an idle machine the
 // bare page's click reads 50-70 ms; a figure far from that means the machine
-// was busy or the bench is wrong. A full run of the defaults (3 runs, 5
-// actions, 1,000 to 100,000 memos) takes about half an hour on an idle machine.
+// was busy or the bench is wrong. Each pass starts every program twice per
+// memo count; on a loaded machine (load average 17 on 2 cores) one pass with
+// 3 actions took about 15 minutes, most of it at 100,000 memos, so the
+// defaults (3 runs, 5 actions) take about three times a pass, less when idle.
+// "--memos 1000,10000" leaves out the slow size.
 
 import { spawn } from 'node:child_process';
 import { readFile, readdir, writeFile } from 'node:fs/promises';
