@@ -1,10 +1,11 @@
 /* The bare reference for the window benchmarks: one GTK window of 1200 x 860
  * with a WebKitGTK view showing the page file named on the command line, and
- * nothing else (no bridge, no page scheme, no store). WebKit's automation is
- * allowed so that WebKitWebDriver can start and drive it the way it drives
- * Norvane.
+ * nothing else (no bridge, no page scheme, no store). As with Norvane, only
+ * "--automation" allows WebKit's automation, so that WebKitWebDriver can start
+ * and drive it the way it drives Norvane; started without it, the view is a
+ * plain one, as Norvane's is for its user.
  *
- *   bare_page /path/to/page.html
+ *   bare_page [--automation] /path/to/page.html
  */
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -34,16 +35,22 @@ static void on_close(WebKitWebView* view, gpointer window)
 int main(int argc, char** argv)
 {
     gtk_init(&argc, &argv);
-    if (argc < 2) {
-        g_printerr("usage: bare_page PAGE.html\n");
+    gboolean automation = FALSE;
+    for (int i = 1; i < argc - 1; i++) {
+        if (g_strcmp0(argv[i], "--automation") == 0) automation = TRUE;
+    }
+    if (argc < 2 || g_strcmp0(argv[argc - 1], "--automation") == 0) {
+        g_printerr("usage: bare_page [--automation] PAGE.html\n");
         return 2;
     }
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_set_automation_allowed(context, TRUE);
     WebKitWebView* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, NULL));
-    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", automation, NULL));
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
+    }
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare_page");

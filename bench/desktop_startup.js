@@ -139,7 +139,7 @@ function barePage(memos) {
   const style = path.join(root, 'ui', 'assets', 'app.css');
   return `<!doctype html><html lang="ko"><head><meta charset="UTF-8"><title>bare</title>
 <link rel="stylesheet" href="file://${style}">
-<style>.memo-card { content-visibility: auto; contain-intrinsic-size: auto 160px; }</style></head><body><div id="app"><main class="shell">
+<style>.memo-card { content-visibility: auto; contain-intrinsic-size: auto 160px; } .memo-card[hidden] { display: none; }</style></head><body><div id="app"><main class="shell">
 <section class="status-bar"><strong class="flash-message"></strong><span class="count">전체 메모 ${memos.length}개</span></section>
 <section class="memo-board"><section class="memo-grid">${cards.join('')}</section></section>
 <footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search"></div></footer>
@@ -171,7 +171,7 @@ async function startProgram(kind, count) {
   if (kind === 'bare') {
     const file = path.join(home, 'bare.html');
     await writeFile(file, barePage(memos));
-    args = [file];
+    args = ['--automation', file];
   }
   const session = await WindowSession.start(home, { binary: programs[kind], args });
   return { home, session };

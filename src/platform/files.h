@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -15,12 +18,19 @@ namespace norvane::platform {
 // valid UTF-8 are reported as "stream did not contain valid UTF-8".
 
 // What tells one version of a file from another without reading it: the file
-// itself (device and file number), its size and its last modification time.
+// itself (device and file number), its size, and its last modification and
+// status-change times. A program can set a file's modification time back, but
+// not its status-change time, which every write, rename and change of the
+// times moves on: a file whose identity is unchanged since we last saw it has
+// not been written since. (Those times move in the clock's steps: a rewrite
+// of the same size in place within the same step as the last write, a few
+// milliseconds, is the one change it cannot tell.)
 struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t file = 0;
+    std::uint64_t device = 0;    // Windows: the volume's serial number
+    std::uint64_t file = 0;      // the inode; Windows: the file index
     std::uint64_t size = 0;
-    std::int64_t modified = 0;  // in the system's own units since its own epoch
+    std::int64_t modified = 0;   // in the system's own units (ns, or 100 ns on Windows) since its own epoch
+    std::int64_t changed = 0;    // the status-change time, in the same units
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -36,6 +46,11 @@ struct FileContent {
 // dangling link, a folder on the way that cannot be searched or is a file,
 // and every other failure to look are errors.
 Result<bool> file_exists(const std::filesystem::path& path);
+
+// The identity of the file at `path` (following symbolic links), or none when
+// the system says there is no such file; any other failure to look fails with
+// the system's text.
+Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path);
 
 // Where the bytes of `path` really live: `path` itself, or, when `path` is a
 // symbolic link, the absolute path of its final target. A missing `path` is
@@ -82,7 +97,8 @@ struct ReplaceError {
     Replaced replaced = Replaced::no;
 };
 
-// Replaces the content of `path` with `text` so that a failure or a crash at any
+// Replaces the content of `path` with `pieces` (their bytes one after
+// another, written as they are, without joining them first) so that a failure or a crash at any
 // instant leaves either the old or the new complete file, never a mix. The new
 // file keeps the permission bits of the one it replaces. A read-only file (on
 // POSIX: its owner's write bit is clear, whoever runs the program) is not
@@ -92,7 +108,14 @@ struct ReplaceError {
 // Unless ReplaceError::replaced says otherwise, a failure leaves the old file
 // untouched and no temporary file behind.
 tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
-                                                                 const std::string& text);
+                                                                 std::span<const std::string_view> pieces);
+
+// The same with the text in one piece.
+inline tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
+                                                                        std::string_view text)
+{
+    return replace_file_atomically(path, std::span<const std::string_view>(&text, 1));
+}
 
 // Removes the temporary files that interrupted replaces of `path` left in its
 // folder. Only call it while holding the writer lock that every replace of

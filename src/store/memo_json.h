@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "store/memo.h"
@@ -18,6 +19,20 @@ struct FileText {
     bool reads_back_as_written;
 };
 FileText write_file_text(const MemoList& memos);
+
+// The store file's text as the pieces it is made of, in order: each memo's
+// kept text and what stands between them. The pieces point into `memos`
+// (and into constants), so they hold only while `memos` is neither changed
+// nor gone.
+struct FilePieces {
+    std::vector<std::string_view> pieces;
+    std::size_t size = 0;  // of the whole text
+    bool reads_back_as_written = true;
+};
+FilePieces file_text_pieces(const MemoList& memos);
+
+// Whether `text` is, byte for byte, the store file's text of `memos`.
+bool is_file_text_of(const MemoList& memos, std::string_view text);
 
 // The reply text: the same members without any whitespace between tokens.
 std::string to_reply_text(const MemoList& memos);

@@ -194,29 +194,58 @@ const detail::MemoTexts& texts_of(const MemoList& memos, std::size_t i, std::str
 }  // namespace
 
 // Both texts are put together from each memo's kept forms, so a command pays
-// for writing only the memos it changed, plus one copy of the whole text.
+// for writing only the memos it changed; the file is written from the pieces
+// themselves, and the reply is one copy of them.
+
+namespace {
+
+constexpr std::string_view k_empty_list = "[]";
+constexpr std::string_view k_file_open = "[\n  ";
+constexpr std::string_view k_file_between = ",\n  ";
+constexpr std::string_view k_file_close = "\n]";
+
+}  // namespace
+
+FilePieces file_text_pieces(const MemoList& memos)
+{
+    FilePieces result;
+    if (memos.empty()) {
+        result.pieces.push_back(k_empty_list);
+        result.size = k_empty_list.size();
+        return result;
+    }
+    std::string stamp;
+    result.pieces.reserve(2 * memos.size() + 1);
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        const detail::MemoTexts& texts = texts_of(memos, i, stamp);
+        result.pieces.push_back(i == 0 ? k_file_open : k_file_between);
+        result.pieces.push_back(texts.file);
+        result.size += texts.file.size();
+        result.reads_back_as_written = result.reads_back_as_written && texts.reads_back_as_is;
+    }
+    result.pieces.push_back(k_file_close);
+    result.size += k_file_open.size() + (memos.size() - 1) * k_file_between.size() + k_file_close.size();
+    return result;
+}
+
+bool is_file_text_of(const MemoList& memos, std::string_view text)
+{
+    const FilePieces file = file_text_pieces(memos);
+    if (file.size != text.size()) return false;
+    std::size_t at = 0;
+    for (const std::string_view piece : file.pieces) {
+        if (text.compare(at, piece.size(), piece) != 0) return false;
+        at += piece.size();
+    }
+    return true;
+}
 
 FileText write_file_text(const MemoList& memos)
 {
-    FileText result{"[]", true};
-    if (memos.empty()) return result;
-    std::string stamp;
-    // "[" and "\n]", and for each memo a comma (none before the first) and "\n  ".
-    std::size_t size = 3 - 1;
-    for (std::size_t i = 0; i < memos.size(); ++i) {
-        const detail::MemoTexts& texts = texts_of(memos, i, stamp);
-        size += texts.file.size() + 4;
-        result.reads_back_as_written = result.reads_back_as_written && texts.reads_back_as_is;
-    }
-    std::string& out = result.text;
-    out.clear();
-    out.reserve(size);
-    out += '[';
-    for (std::size_t i = 0; i < memos.size(); ++i) {
-        out.append(i == 0 ? "\n  " : ",\n  ");
-        out += memos.entry(i).texts()->file;
-    }
-    out.append("\n]");
+    const FilePieces file = file_text_pieces(memos);
+    FileText result{{}, file.reads_back_as_written};
+    result.text.reserve(file.size);
+    for (const std::string_view piece : file.pieces) result.text.append(piece);
     return result;
 }
 

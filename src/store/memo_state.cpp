@@ -69,18 +69,27 @@ Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, c
     // Held from here to the end of the write, so that no other writer's
     // commit falls between our look at the file and our write.
     if (auto locked = file->lock(); !locked) return fail(std::move(locked.error()));
-    auto current = file->read_current();
-    if (!current) return fail(std::move(current.error()));
+    // The file's identity tells whether anyone wrote it since we last read or
+    // wrote it; only when it moved are its bytes read and compared.
+    auto now = file->look();
+    if (!now) return fail(std::move(now.error()));
 
     HeldMemos held = copy_held(state);
+    std::optional<platform::FileContent> current;
+    if (*now && !(held.held && held.version == *now)) {
+        auto read = file->read_current();
+        if (!read) return fail(std::move(read.error()));
+        current = std::move(*read);
+    }
     MemoList memos;
-    if (held.held && (!*current || held.version == *current)) {
-        // Unchanged since we last read or wrote it. A store file that went
-        // away is made again from the list we hold rather than losing it.
+    if (held.held && (!current || (held.version && is_file_text_of(held.memos, current->text)))) {
+        // Unchanged since we last read or wrote it, or rewritten with the very
+        // bytes we hold. A store file that went away is made again from the
+        // list we hold rather than losing it.
         memos = std::move(held.memos);
-    } else if (*current) {
+    } else if (current) {
         // Written by someone else since: their version is the one to change.
-        auto theirs = parse_store_text((*current)->text);
+        auto theirs = parse_store_text(current->text);
         if (!theirs) return fail(std::move(theirs.error()));
         memos = std::move(*theirs);
     } else {
@@ -91,7 +100,7 @@ Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, c
 
     if (auto changed = change(memos); !changed) return fail(std::move(changed.error()));
     order_memos(memos);
-    auto written = file->write(memos, *current);
+    auto written = file->write(memos, *now);
     // The held list stands for the file only when the file reads back as it;
     // otherwise the next command reads the file (fallback titles and all).
     auto version_of = [&memos](std::optional<StoreFileVersion> version) {

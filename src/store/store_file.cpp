@@ -125,16 +125,24 @@ Result<void> StoreFile::lock()
     return {};
 }
 
-Result<std::optional<StoreFileVersion>> StoreFile::read_current() const
+Result<std::optional<StoreFileVersion>> StoreFile::look() const
 {
     // Only "no such file" means "no memos": anything else that keeps us from
     // looking must never pass for an empty board that the next save would write.
-    auto exists = platform::file_exists(m_target);
-    if (!exists) return fail(file_error(std::move(exists.error())));
-    if (!*exists) return std::optional<StoreFileVersion>{};
+    auto identity = platform::file_identity(m_target);
+    if (!identity) return fail(file_error(std::move(identity.error())));
+    if (!*identity) return std::optional<StoreFileVersion>{};
+    return std::optional<StoreFileVersion>{StoreFileVersion{**identity}};
+}
+
+Result<std::optional<platform::FileContent>> StoreFile::read_current() const
+{
+    auto now = look();
+    if (!now) return fail(std::move(now.error()));
+    if (!*now) return std::optional<platform::FileContent>{};
     auto content = platform::read_text_file(m_target);
     if (!content) return fail(file_error(std::move(content.error())));
-    return std::optional<StoreFileVersion>{StoreFileVersion{content->identity, std::move(content->text)}};
+    return std::optional<platform::FileContent>{std::move(*content)};
 }
 
 Result<MemoList> StoreFile::read_legacy() const
@@ -147,7 +155,7 @@ Result<MemoList> StoreFile::read_legacy() const
     return read_store_file(*legacy);
 }
 
-void StoreFile::back_up(const StoreFileVersion& before)
+void StoreFile::back_up()
 {
     const std::filesystem::path folder = m_path.parent_path() / k_backup_folder;
     const std::string today = m_location.today ? m_location.today() : platform::local_date_today();
@@ -166,7 +174,10 @@ void StoreFile::back_up(const StoreFileVersion& before)
     }
     if (auto made = platform::create_folders(folder); !made) return not_made(made.error());
     platform::remove_leftover_temp_files(*m_lock, backup);
-    if (auto copied = platform::replace_file_atomically(backup, before.text); !copied) {
+    // The store file is still the version last looked at: the writer lock is held.
+    auto before = platform::read_text_file(m_target);
+    if (!before) return not_made(before.error());
+    if (auto copied = platform::replace_file_atomically(backup, before->text); !copied) {
         return not_made(copied.error().text);
     }
 
@@ -196,23 +207,24 @@ tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoLis
 {
     using Failure = tl::unexpected<StoreWriteFailure>;
     if (auto locked = lock(); !locked) return Failure(StoreWriteFailure{std::move(locked.error()), {}});
-    if (before) back_up(*before);
-    // Producing the text cannot fail: every value has a JSON form.
-    std::string text = to_file_text(memos);
+    if (before) back_up();
+    // Producing the text cannot fail: every value has a JSON form. It is
+    // written from each memo's kept text, never joined into one string.
+    const FilePieces text = file_text_pieces(memos);
     // Every writer makes its temporary files only while holding the lock, so
     // any found now belong to a writer that died before it could clean up.
     platform::remove_leftover_temp_files(*m_lock, m_target);
-    auto replaced = platform::replace_file_atomically(m_target, text);
+    auto replaced = platform::replace_file_atomically(m_target, text.pieces);
     if (!replaced) {
         StoreWriteFailure failure{file_error(std::move(replaced.error().text)), {}};
         if (replaced.error().replaced == platform::Replaced::yes) {
             // The file holds the new text; its identity is read back for the record.
-            auto now = read_current();
-            if (now && *now) failure.written = std::move(**now);
+            auto now = look();
+            if (now && *now) failure.written = **now;
         }
         return Failure(std::move(failure));
     }
-    return StoreFileVersion{*replaced, std::move(text)};
+    return StoreFileVersion{*replaced};
 }
 
 Result<void> write_store_file(const StoreLocation& location, const MemoList& memos)
@@ -229,15 +241,20 @@ Result<StoreContents> load_store_contents(const StoreLocation& location, const s
 {
     auto file = StoreFile::open(location);
     if (!file) return fail(std::move(file.error()));
+    const bool have_known = known && known_memos != nullptr;
+    auto now = file->look();
+    if (!now) return fail(std::move(now.error()));
+    if (have_known && *now && *known == **now) return StoreContents{*known_memos, *now};
     auto current = file->read_current();
     if (!current) return fail(std::move(current.error()));
     // Once the store file exists the older location is never consulted again,
     // even when the store file cannot be read: the user's newer data wins.
     if (*current) {
-        if (known && known_memos != nullptr && *known == **current) return StoreContents{*known_memos, std::move(*current)};
+        const StoreFileVersion version{(*current)->identity};
+        if (have_known && is_file_text_of(*known_memos, (*current)->text)) return StoreContents{*known_memos, version};
         auto memos = parse_store_text((*current)->text);
         if (!memos) return fail(std::move(memos.error()));
-        return StoreContents{std::move(*memos), std::move(*current)};
+        return StoreContents{std::move(*memos), version};
     }
 
     auto legacy = legacy_store_file_path(location);
@@ -255,7 +272,7 @@ Result<StoreContents> load_store_contents(const StoreLocation& location, const s
     if (*again) {
         auto theirs = parse_store_text((*again)->text);
         if (!theirs) return fail(std::move(theirs.error()));
-        return StoreContents{std::move(*theirs), std::move(*again)};
+        return StoreContents{std::move(*theirs), StoreFileVersion{(*again)->identity}};
     }
     auto written = file->write(*memos, std::nullopt);
     if (!written) return fail(std::move(written.error().message));

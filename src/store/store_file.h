@@ -45,11 +45,10 @@ Result<MemoList> parse_store_text(std::string_view text);
 // Fails with the FileOperation or Serialization message; never writes.
 Result<MemoList> read_store_file(const std::filesystem::path& path);
 
-// One version of the store file as the program read or wrote it: what
-// identifies the file, and its exact text.
+// One version of the store file as the program read or wrote it, known by the
+// file's identity: while the identity stays the same, so do the bytes.
 struct StoreFileVersion {
     platform::FileIdentity identity;
-    std::string text;
 
     bool operator==(const StoreFileVersion&) const = default;
 };
@@ -82,21 +81,26 @@ public:
     // missing). Waits for another holder. Fails with the FileOperation message.
     Result<void> lock();
 
-    // The store file as it is now, or none when there is no store file (the
-    // system says "no such file"). Any other failure, a dangling link or a
-    // folder that cannot be searched included, fails with the FileOperation message.
-    Result<std::optional<StoreFileVersion>> read_current() const;
+    // The version of the store file now, without reading it, or none when
+    // there is no store file (the system says "no such file"). Any other
+    // failure, a dangling link or a folder that cannot be searched included,
+    // fails with the FileOperation message.
+    Result<std::optional<StoreFileVersion>> look() const;
+
+    // The store file's text as it is now with its identity, or none when there
+    // is no store file; fails as look() does, or when it cannot be read.
+    Result<std::optional<platform::FileContent>> read_current() const;
 
     // The list from the older location when it exists (read only), else an
     // empty list. Fails with its reading message.
     Result<MemoList> read_legacy() const;
 
     // Writes `memos` (in canonical order) as the store file; requires lock().
-    // When `before` holds the file's previous version and today has no backup
-    // yet, that version is first copied to the backup folder, which then keeps
-    // the newest backups up to today (backups dated later are left alone). A
-    // backup that cannot be made is reported in one line on standard error
-    // and does not stop the write.
+    // When `before` holds the file's previous version (the file as it is now)
+    // and today has no backup yet, the file is first copied to the backup
+    // folder, which then keeps the newest backups up to today (backups dated
+    // later are left alone). A backup that cannot be made is reported in one
+    // line on standard error and does not stop the write.
     tl::expected<StoreFileVersion, StoreWriteFailure> write(const MemoList& memos,
                                                            const std::optional<StoreFileVersion>& before);
 
@@ -105,7 +109,7 @@ private:
         : m_location(location), m_path(std::move(path)), m_target(std::move(target))
     {
     }
-    void back_up(const StoreFileVersion& before);
+    void back_up();
 
     StoreLocation m_location;
     std::filesystem::path m_path;    // where the user keeps it
@@ -123,8 +127,10 @@ Result<void> write_store_file(const StoreLocation& location, const MemoList& mem
 // and is never overwritten here.
 Result<MemoList> load_store(const StoreLocation& location);
 
-// Like load_store, with the version of the store file the list came from;
-// when `known` is that same version, `known_memos` is taken instead of parsing.
+// Like load_store, with the version of the store file the list came from.
+// `known_memos` is taken instead of reading the file when the file is still
+// the `known` version, and instead of parsing it when the file holds the very
+// text of `known_memos` (rewritten as it was by another program).
 Result<StoreContents> load_store_contents(const StoreLocation& location,
                                           const std::optional<StoreFileVersion>& known = std::nullopt,
                                           const MemoList* known_memos = nullptr);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/utf8.h"
+#include "store/store_file.h"
+#include "test_files.h"
 
 namespace norvane {
 namespace {
@@ -106,6 +108,60 @@ TEST(MemoJson, AByteOrderMarkOpeningTheTextIsSkippedAndNotWrittenBack)
         ASSERT_TRUE(read.has_value()) << read.error();
         EXPECT_EQ(*read, c.want);
         EXPECT_EQ(to_file_text(*read), c.written);
+    }
+}
+
+// The store file is written from each memo's kept text, piece by piece; what
+// lands on disk must be the golden text byte for byte, also when it takes
+// more pieces than one gathering write carries.
+TEST(MemoJson, TheStoreFileHoldsTheGoldenBytes)
+{
+    test::TempDir root;
+    const platform::FixedFolders folders(root.path() / "Documents", root.path() / "Roaming");
+    const StoreLocation location{folders};
+    const std::filesystem::path file = root.path() / "Documents" / "Norvane" / "memos.json";
+
+    ASSERT_TRUE(write_store_file(location, golden_memos()).has_value());
+    EXPECT_EQ(test::read_file(file), k_golden_file);
+    ASSERT_TRUE(write_store_file(location, MemoList{}).has_value());
+    EXPECT_EQ(test::read_file(file), "[]");
+
+    MemoList many;
+    for (int i = 0; i < 1500; ++i) {
+        Memo memo = golden_memos()[i % 2];
+        memo.id += std::to_string(i);
+        many.push_back(std::move(memo));
+    }
+    ASSERT_TRUE(write_store_file(location, many).has_value());
+    const std::string written = test::read_file(file);
+    EXPECT_EQ(written.size(), to_file_text(many).size());
+    EXPECT_TRUE(written == to_file_text(many));
+}
+
+TEST(MemoJson, OnlyTheFilesOwnTextIsTheFileTextOfAList)
+{
+    const MemoList memos = golden_memos();
+    const std::string text{k_golden_file};
+    std::string one_byte_changed = text;
+    one_byte_changed[one_byte_changed.find("sky")] = 'S';
+    struct Case {
+        const char* name;
+        MemoList memos;
+        std::string text;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {"the golden text", memos, text, true},
+        {"one byte changed", memos, one_byte_changed, false},
+        {"a line break more at the end", memos, text + "\n", false},
+        {"the last byte missing", memos, text.substr(0, text.size() - 1), false},
+        {"the empty list", MemoList{}, "[]", true},
+        {"the empty list with spaces", MemoList{}, "[ ]", false},
+        {"the memos in another order", MemoList{memos[1], memos[0]}, text, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_file_text_of(c.memos, c.text), c.want);
     }
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -409,6 +411,59 @@ TEST_F(StoreTest, TheSameBytesWithAnotherTimeCountAsAnOutsideChange)
     auto again = change_memos(location(), state, [](MemoList&) { return Result<void>{}; });
     ASSERT_TRUE(again.has_value()) << again.error();
     EXPECT_EQ(*again, ours);
+}
+
+// The held list is taken without reading the file while the file's identity
+// is unchanged; every way another program can put other bytes of the same
+// length there moves the identity, and the next command sees their memos.
+TEST_F(StoreTest, EveryOutsideRewriteOfTheSameLengthIsSeen)
+{
+    using Rewrite = void (*)(const fs::path& file, const std::string& text);
+    struct Case {
+        const char* name;
+        Rewrite rewrite;
+    };
+    const std::vector<Case> cases = {
+        {"rewritten in place", [](const fs::path& file, const std::string& text) { write_file(file, text); }},
+        {"rewritten in place with the modification time set back",
+         [](const fs::path& file, const std::string& text) {
+             const auto modified = fs::last_write_time(file);
+             write_file(file, text);
+             fs::last_write_time(file, modified);
+         }},
+        {"another file renamed over it",
+         [](const fs::path& file, const std::string& text) {
+             const fs::path theirs = file.parent_path() / "theirs.json";
+             write_file(theirs, text);
+             fs::rename(theirs, file);
+         }},
+        {"removed and written anew", [](const fs::path& file, const std::string& text) {
+             fs::remove(file);
+             write_file(file, text);
+         }},
+    };
+    enum class Next { load, change };
+    for (const Case& c : cases) {
+        for (const Next next : {Next::load, Next::change}) {
+            SCOPED_TRACE(std::string(c.name) + (next == Next::load ? ", then a reload" : ", then a change"));
+            fs::remove_all(documents());
+            MemoState state;
+            ASSERT_TRUE(commit(state, {sample("a", "first")}).has_value());
+            std::string text = read_file(store_file());
+            text.replace(text.find("first"), 5, "FIRST");
+            // The other program comes along at least one step of the file
+            // system's clock after our write.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            c.rewrite(store_file(), text);
+
+            auto seen = next == Next::load ? reload_memos(location(), state)
+                                           : change_memos(location(), state, [](MemoList&) { return Result<void>{}; });
+            ASSERT_TRUE(seen.has_value()) << seen.error();
+            ASSERT_EQ(seen->size(), 1u);
+            EXPECT_EQ((*seen)[0].title, "FIRST");
+            EXPECT_EQ(copy_state(state), *seen);
+        }
+    }
 }
 
 TEST_F(StoreTest, AStoreFileThatWentAwayIsMadeAgainFromTheHeldList)

@@ -8,8 +8,10 @@
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -20,6 +22,7 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace norvane::platform {
 
@@ -91,11 +94,16 @@ std::string random_letters()
     return letters;
 }
 
+std::int64_t nanoseconds(const struct timespec& time)
+{
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileIdentity identity_of(const struct stat& info)
 {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::uint64_t>(info.st_size),
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+                        static_cast<std::uint64_t>(info.st_size), nanoseconds(info.st_mtim),
+                        nanoseconds(info.st_ctim)};
 }
 
 // A write past the file-size limit raises SIGXFSZ, which ends the program by
@@ -107,18 +115,35 @@ void ignore_file_size_signal()
     std::call_once(once, [] { ::signal(SIGXFSZ, SIG_IGN); });
 }
 
-Result<void> write_all(int fd, const std::string& text)
+// Writes the pieces one after another, as many at a time as one writev takes,
+// straight from where they are.
+Result<void> write_all(int fd, std::span<const std::string_view> pieces)
 {
-    const char* data = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
+    constexpr std::size_t k_batch = IOV_MAX;
+    std::vector<struct iovec> batch;
+    batch.reserve(std::min(k_batch, pieces.size()));
+    std::size_t next = 0;
+    while (next < pieces.size() || !batch.empty()) {
+        while (batch.size() < k_batch && next < pieces.size()) {
+            const std::string_view piece = pieces[next++];
+            if (!piece.empty()) batch.push_back({const_cast<char*>(piece.data()), piece.size()});
+        }
+        if (batch.empty()) break;
+        const ssize_t n = ::writev(fd, batch.data(), static_cast<int>(batch.size()));
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(os_error_text(errno));
         }
-        data += n;
-        left -= static_cast<std::size_t>(n);
+        if (n == 0) return fail(os_error_text(EIO));  // no progress: never loop for good
+        // Drop what was written; a short write leaves the rest of a piece first.
+        auto left = static_cast<std::size_t>(n);
+        std::size_t done = 0;
+        while (done < batch.size() && left >= batch[done].iov_len) left -= batch[done++].iov_len;
+        if (done < batch.size()) {
+            batch[done].iov_base = static_cast<char*>(batch[done].iov_base) + left;
+            batch[done].iov_len -= left;
+        }
+        batch.erase(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(done));
     }
     return {};
 }
@@ -135,6 +160,17 @@ Result<bool> file_exists(const std::filesystem::path& path)
     // A link counts by its target: a dangling one is a fault, not an absence.
     if (S_ISLNK(info.st_mode) && ::stat(path.c_str(), &info) != 0) return fail(os_error_text(errno));
     return true;
+}
+
+Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return std::optional<FileIdentity>{identity_of(info)};
+    if (errno != ENOENT) return fail(os_error_text(errno));
+    // Only the path itself missing means no file: a dangling link is a fault.
+    if (::lstat(path.c_str(), &info) == 0) return fail(os_error_text(ENOENT));
+    if (errno != ENOENT) return fail(os_error_text(errno));
+    return std::optional<FileIdentity>{};
 }
 
 Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
@@ -234,7 +270,7 @@ void remove_leftover_temp_files(const FileLock&, const std::filesystem::path& pa
 }
 
 tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
-                                                                 const std::string& text)
+                                                                 std::span<const std::string_view> pieces)
 {
     using Failure = tl::unexpected<ReplaceError>;
     auto failure = [](int error) { return Failure(ReplaceError{os_error_text(error), Replaced::no}); };
@@ -269,7 +305,7 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
     };
 
     if (had_file && ::fchmod(file.get(), old_info.st_mode & 07777) != 0) return give_up(errno);
-    if (auto written = write_all(file.get(), text); !written) {
+    if (auto written = write_all(file.get(), pieces); !written) {
         file.close();
         ::unlink(temp.c_str());
         return Failure(ReplaceError{std::move(written.error()), Replaced::no});
@@ -277,20 +313,16 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
     // The data must be on disk before the rename makes it the store file,
     // or a power cut could leave the new name pointing at an empty file.
     if (::fsync(file.get()) != 0) return give_up(errno);
-    struct stat new_info {};
-    if (::fstat(file.get(), &new_info) != 0) return give_up(errno);
-    if (const int error = file.close(); error != 0) {
-        ::unlink(temp.c_str());
-        return failure(error);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return failure(error);
-    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) return give_up(errno);
     // From here on the new content is the file: a failure is still reported,
     // but as one that happened after the replace.
     auto after_replace = [](int error) { return Failure(ReplaceError{os_error_text(error), Replaced::yes}); };
+    // The identity is taken from our own descriptor after the rename, which
+    // moves the file's status-change time: another program's file put in its
+    // place meanwhile keeps an identity of its own.
+    struct stat new_info {};
+    if (::fstat(file.get(), &new_info) != 0) return after_replace(errno);
+    if (const int error = file.close(); error != 0) return after_replace(error);
     // The rename itself lives in the folder; flush it so the new name survives a power cut.
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return after_replace(errno);

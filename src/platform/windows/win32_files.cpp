@@ -71,15 +71,29 @@ std::wstring random_letters()
     return letters;
 }
 
-FileIdentity identity_of(HANDLE file)
+// The identity of an open file, or none when the system does not say.
+std::optional<FileIdentity> checked_identity_of(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info {};
-    if (!::GetFileInformationByHandle(file, &info)) return {};
+    if (!::GetFileInformationByHandle(file, &info)) return std::nullopt;
     const auto join = [](DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; };
-    return FileIdentity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
-                        join(info.nFileSizeHigh, info.nFileSizeLow),
-                        static_cast<std::int64_t>(
-                            join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+    FileIdentity identity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                          join(info.nFileSizeHigh, info.nFileSizeLow),
+                          static_cast<std::int64_t>(
+                              join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
+                          0};
+    // The change time, which only the basic information carries; a file system
+    // without one (FAT) leaves it at zero and the rest of the identity decides.
+    FILE_BASIC_INFO basic {};
+    if (::GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) {
+        identity.changed = basic.ChangeTime.QuadPart;
+    }
+    return identity;
+}
+
+FileIdentity identity_of(HANDLE file)
+{
+    return checked_identity_of(file).value_or(FileIdentity{});
 }
 
 // The attributes of what `name` names itself; nullopt when the system says it
@@ -100,10 +114,8 @@ Handle open_target(const std::wstring& name)
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-Result<void> write_all(HANDLE file, const std::string& text)
+Result<void> write_bytes(HANDLE file, const char* data, std::size_t left)
 {
-    const char* data = text.data();
-    std::size_t left = text.size();
     while (left > 0) {
         const DWORD chunk = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
@@ -112,6 +124,32 @@ Result<void> write_all(HANDLE file, const std::string& text)
         left -= written;
     }
     return {};
+}
+
+// Writes the pieces one after another. Windows has no gathering write for
+// ordinary files, so small pieces are gathered into one buffer of a fixed
+// size and large ones written straight from where they are.
+Result<void> write_all(HANDLE file, std::span<const std::string_view> pieces)
+{
+    constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
+    std::string buffer;
+    buffer.reserve(k_buffer_size);
+    auto flush = [&]() -> Result<void> {
+        auto written = write_bytes(file, buffer.data(), buffer.size());
+        buffer.clear();
+        return written;
+    };
+    for (const std::string_view piece : pieces) {
+        if (buffer.size() + piece.size() > k_buffer_size) {
+            if (auto written = flush(); !written) return written;
+        }
+        if (piece.size() >= k_buffer_size) {
+            if (auto written = write_bytes(file, piece.data(), piece.size()); !written) return written;
+        } else {
+            buffer.append(piece);
+        }
+    }
+    return flush();
 }
 
 // Moves the finished temporary file over the store file, waiting a little
@@ -151,6 +189,21 @@ Result<bool> file_exists(const std::filesystem::path& path)
         if (!open_target(name).valid()) return fail(win32::last_error_text());
     }
     return true;
+}
+
+Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
+{
+    const std::wstring name = long_path(path);
+    const auto attributes = attributes_of(name);
+    if (!attributes) return fail(attributes.error());
+    if (!*attributes) return std::optional<FileIdentity>{};
+    // Opened for its attributes only, through links: a dangling one is a fault.
+    Handle file = open_target(name);
+    if (!file.valid()) return fail(win32::last_error_text());
+    // An identity that could not be read must not pass for an unchanged file.
+    auto identity = checked_identity_of(file.get());
+    if (!identity) return fail(win32::last_error_text());
+    return std::optional<FileIdentity>{*identity};
 }
 
 Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
@@ -274,7 +327,7 @@ void remove_leftover_temp_files(const FileLock&, const std::filesystem::path& pa
 }
 
 tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::filesystem::path& path,
-                                                                 const std::string& text)
+                                                                 std::span<const std::string_view> pieces)
 {
     using Failure = tl::unexpected<ReplaceError>;
     auto failure = [](std::string message) { return Failure(ReplaceError{std::move(message), Replaced::no}); };
@@ -296,7 +349,7 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
         ::DeleteFileW(temp.c_str());
         return failure(std::move(message));
     };
-    if (auto written = write_all(file.get(), text); !written) return give_up(written.error());
+    if (auto written = write_all(file.get(), pieces); !written) return give_up(written.error());
     // On disk before the move makes it the store file.
     if (!::FlushFileBuffers(file.get())) return give_up(win32::last_error_text());
     const FileIdentity identity = identity_of(file.get());

@@ -1,0 +1,388 @@
+// The real window beside a bare WebKitGTK page of as many static cards, timed
+// as the user feels them: input through XTest, the answer read from the
+// screen's pixels (bench/xinput_probe.c), no WebDriver in the timed path.
+//
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_latency.js \
+//     [--runs 3] [--actions 5] [--memos 1000,10000,100000] [--kinds window,bare]
+//
+// Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
+// gives the representative figures): NORVANE_BIN (default build/release/norvane),
+// BARE_PAGE_BIN (build/release/bare_page), XINPUT_PROBE_BIN (build/release/xinput_probe).
+//
+// The bare page is one static HTML file of as many cards, written with the
+// page's own card markup and style sheet, a status bar and a search field;
+// a few lines of script set the status text on a click and hide the cards
+// that do not match on a keystroke. Its cards skip style and layout while out
+// of view (content-visibility), the browser's own way to show a long static
+// page quickly. For the first board it is the same file without the script.
+// (The cards' own display rule would win over the hidden attribute, so the
+// page says that a hidden card is not shown.)
+//
+// Per memo count and run, for each program:
+//   scene   WebKitWebDriver starts the program with "--automation" and is used
+//           only to set things up between timed actions: to find where the
+//           status bar, the cards and the search field are, to blank the
+//           status text before each click, and to save the first card's
+//           pixels once the board has settled (the first board's reference).
+//   click   a click on a card (the 2nd, 3rd, ...) until the status bar's
+//           pixels change (the status text was blanked first, so the click has
+//           to write it anew);
+//   narrow  the key "7" in the search field until the first card's pixels change;
+//   widen   BackSpace, taking it back, until they change again;
+//   board   the program started again on its own (no driver, no automation,
+//           a fresh HOME with the same store), from just before its start until
+//           the first card shows exactly the reference pixels; "window" is the
+//           moment its window was mapped.
+// Between actions the probe waits until the region has stayed unchanged for a
+// while, so every timed action starts from a still screen.
+//
+// It prints each run, then one table of medians (ranges in brackets) with the
+// ratio of the window to the bare page and the goal. On an idle machine the
+// bare page's click reads 50-70 ms; a figure far from that means the machine
+// was busy or the bench is wrong. Each pass starts every program twice per
+// memo count; on a loaded machine (load average 17 on 2 cores) one pass with
+// 3 actions took about 15 minutes, most of it at 100,000 memos, so the
+// defaults (3 runs, 5 actions) take about three times a pass, less when idle.
+// "--memos 1000,10000" leaves out the slow size.
+
+import { spawn } from 'node:child_process';
+import { readFile, readdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
+import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
+
+const root = path.resolve(import.meta.dirname, '..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+};
+const runs = Number(option('runs', 3));
+const actions = Number(option('actions', 5));
+const counts = String(option('memos', '1000,10000,100000')).split(',').map(Number).filter((n) => n > 0);
+const kinds = String(option('kinds', 'window,bare')).split(',');
+const release = path.join(root, 'build', 'release');
+const programs = {
+  window: process.env.NORVANE_BIN ?? path.join(release, 'norvane'),
+  bare: process.env.BARE_PAGE_BIN ?? path.join(release, 'bare_page'),
+};
+const probeBinary = process.env.XINPUT_PROBE_BIN ?? path.join(release, 'xinput_probe');
+const COPIED = '메모 내용을 클립보드에 복사했습니다.';
+
+// Goals as ratios of the window to the bare page, by measure and memo count.
+const GOALS = {
+  board: { 1000: 1.2, 10000: 1.0 },
+  click: { 1000: 2, 10000: 3 },
+  key: { 1000: 2, 10000: 2 },
+};
+
+const median = (values) => {
+  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const mid = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+const loadAverage = async () => (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
+
+// ---------------------------------------------------------------------------
+// The probe
+
+class Probe {
+  constructor() {
+    this.child = spawn(probeBinary, ['serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
+    this.lines = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
+  }
+
+  async ask(...words) {
+    this.child.stdin.write(`${words.join(' ')}\n`);
+    const { value, done } = await this.lines.next();
+    if (done) throw new Error(`xinput_probe ended (asked: ${words.join(' ')})`);
+    const [status, ...rest] = value.split(' ');
+    if (status !== 'ok') throw new Error(`xinput_probe: ${value} (asked: ${words.join(' ')})`);
+    return rest.map(Number);
+  }
+
+  async close() {
+    this.child.stdin.end('quit\n');
+    await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.once('exit', resolve)));
+  }
+}
+
+// Starts `binary` through the probe's board mode and reads its answer.
+function timeBoard(binary, args, home, reference, region, timeoutMs) {
+  const env = { ...process.env, HOME: home };
+  for (const name of ['XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_DOCUMENTS_DIR']) delete env[name];
+  return new Promise((resolve, reject) => {
+    const child = spawn(
+      probeBinary,
+      ['board', reference, ...regionWords(region), String(timeoutMs), '--', binary, ...args],
+      { env, stdio: ['ignore', 'pipe', 'pipe'] },
+    );
+    let out = '';
+    let err = '';
+    child.stdout.on('data', (chunk) => (out += chunk));
+    child.stderr.on('data', (chunk) => (err += chunk));
+    child.on('error', reject);
+    child.on('exit', () => {
+      const [status, windowMs, boardMs] = out.trim().split(' ');
+      if (status === 'ok') resolve({ window: Number(windowMs), board: Number(boardMs), exact: true });
+      else if (status === 'timeout') resolve({ window: Number(windowMs), board: Number(boardMs), exact: false });
+      else reject(new Error(`xinput_probe board: ${out.trim()} ${err.slice(-2000)}`));
+    });
+  });
+}
+
+const regionWords = (r) => [r.x, r.y, r.w, r.h].map((v) => String(Math.round(v)));
+
+// ---------------------------------------------------------------------------
+// The bare page
+
+const escape = (text) =>
+  String(text).replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('"', '&quot;');
+const COLOURS = {
+  amber: ['#f59e0b', '#fff7ed'], gold: ['#eab308', '#fefce8'], sky: ['#0ea5e9', '#eff6ff'],
+  emerald: ['#10b981', '#ecfdf5'], violet: ['#8b5cf6', '#f5f3ff'], rose: ['#f43f5e', '#fff1f2'],
+  orange: ['#f97316', '#fff7ed'], lime: ['#84cc16', '#f7fee7'], slate: ['#475569', '#f8fafc'],
+  ink: ['#1e293b', '#f1f5f9'],
+};
+
+const BARE_SCRIPT = `<script>
+requestAnimationFrame(() => performance.mark('norvane:first-board'));
+const flash = document.querySelector('.flash-message');
+const count = document.querySelector('.count');
+const cards = [...document.querySelectorAll('.memo-card')];
+const texts = cards.map((card) => card.textContent.toLowerCase());
+document.querySelector('.memo-grid').addEventListener('click', (event) => {
+  if (event.target.closest('.memo-card')) flash.textContent = ${JSON.stringify(COPIED)};
+});
+document.getElementById('memo-search').addEventListener('input', (event) => {
+  const query = event.target.value.trim().toLowerCase();
+  let shown = 0;
+  cards.forEach((card, i) => { const hide = query !== '' && !texts[i].includes(query); card.hidden = hide; if (!hide) shown++; });
+  count.textContent = '전체 메모 ' + shown + '개';
+});
+</script>`;
+
+function barePage(memos, { script }) {
+  const ordered = [...memos.filter((m) => m.pinned), ...memos.filter((m) => !m.pinned)];
+  const cards = ordered.map((m) => {
+    const [accent, surface] = COLOURS[m.color] ?? COLOURS.amber;
+    const lines = m.content.split('\n').map((l) => l.trim()).filter(Boolean).slice(0, 2);
+    return `<article class="memo-card ${m.pinned ? 'is-pinned' : 'is-normal'}" data-id="${m.id}" title="${escape(m.title)}" style="--memo-accent: ${accent}; --memo-surface: ${surface};"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${m.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button">...</button></div></div><h3 class="memo-title">${escape(m.title)}</h3><div class="memo-preview">${lines.map((l) => `<p class="memo-preview-line">${escape(l)}</p>`).join('')}</div><div class="memo-card__bottom"><span>1월 2일 오후 12:04</span><span></span></div></div></article>`;
+  });
+  const style = path.join(root, 'ui', 'assets', 'app.css');
+  return `<!doctype html><html lang="ko"><head><meta charset="UTF-8"><title>bare</title>
+<link rel="stylesheet" href="file://${style}">
+<style>.memo-card { content-visibility: auto; contain-intrinsic-size: auto 160px; } .memo-card[hidden] { display: none; }</style></head><body><div id="app"><main class="shell">
+<section class="status-bar"><strong class="flash-message"></strong><span class="count">전체 메모 ${memos.length}개</span></section>
+<section class="memo-board"><section class="memo-grid">${cards.join('')}</section></section>
+<footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search"></div></footer>
+</main></div>${script ? BARE_SCRIPT : ''}</body></html>`;
+}
+
+// ---------------------------------------------------------------------------
+// One program, one run
+
+async function programPid(session, binary) {
+  const name = path.basename(binary).slice(0, 15);
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === session.driver.pid && stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name) {
+        return Number(entry);
+      }
+    } catch {
+      // ended meanwhile
+    }
+  }
+  throw new Error(`${name} was not found below WebKitWebDriver`);
+}
+
+// Where things are on the page, in the window's pixels, cut to the window.
+const PLACES = `
+  const scale = devicePixelRatio;
+  const box = (element) => {
+    if (!element) return null;
+    const r = element.getBoundingClientRect();
+    const x = Math.max(0, Math.floor(r.left * scale)), y = Math.max(0, Math.floor(r.top * scale));
+    const right = Math.min(innerWidth * scale, Math.ceil(r.right * scale));
+    const bottom = Math.min(innerHeight * scale, Math.ceil(r.bottom * scale));
+    return right > x && bottom > y ? { x, y, w: right - x, h: bottom - y } : null;
+  };
+  const cards = [...document.querySelectorAll('.memo-grid > .memo-card')].slice(0, arguments[0] + 1);
+  return {
+    status: box(document.querySelector('.status-bar')),
+    search: box(document.getElementById('memo-search')),
+    cards: cards.map((card) => box(card.querySelector('.memo-title') ?? card)),
+    first: box(cards[0]),
+  };`;
+
+const centre = (r) => [Math.round(r.x + r.w / 2), Math.round(r.y + r.h / 2)];
+
+async function scene(probe, kind, count, files) {
+  const home = await makeHome(files.store);
+  const args = kind === 'bare' ? ['--automation', files.bareScripted] : ['--automation'];
+  const session = await WindowSession.start(home, { binary: programs[kind], args });
+  try {
+    await waitFor(
+      () => session.run("return performance.getEntriesByName('norvane:first-board').length > 0;"),
+      'the first board',
+      600000,
+    );
+    const [, , , width, height] = await probe.ask('window', await programPid(session, programs[kind]), 30000);
+    const away = [width + 20, height + 20];
+    const places = await session.run(PLACES, actions);
+    if (!places.status || !places.search || !places.first || places.cards.length < actions + 1) {
+      throw new Error(`${kind}: the status bar, the search field or ${actions + 1} cards are not in view`);
+    }
+
+    // The first board's reference: the first card, settled, with no pointer over it.
+    await probe.ask('move', ...away);
+    await probe.ask('settle', ...regionWords(places.first), 1000, 120000);
+    await probe.ask('grab', ...regionWords(places.first), files.reference[kind]);
+
+    const clicks = [];
+    for (let i = 1; i <= actions; i++) {
+      await session.run(`const f = document.querySelector('.status-bar .flash-message'); if (f) f.textContent = '';`);
+      await probe.ask('move', ...centre(places.cards[i]));
+      await probe.ask('settle', ...regionWords(places.status), 300, 120000);
+      const [ms] = await probe.ask('click', ...centre(places.cards[i]), ...regionWords(places.status), 120000);
+      clicks.push(ms);
+    }
+
+    // The search field takes the keyboard through a click of its own.
+    await probe.ask('press', ...centre(places.search));
+    await waitFor(
+      () => session.run("return document.activeElement?.id === 'memo-search' && document.hasFocus();"),
+      'the search field to take the keyboard',
+      60000,
+    );
+    const typed = async (key) => {
+      try {
+        return (await probe.ask('key', key, ...regionWords(places.first), 120000))[0];
+      } catch (error) {
+        const value = await session.run("return document.getElementById('memo-search').value;");
+        throw new Error(`${error.message}; the search field holds "${value}"`);
+      }
+    };
+    const narrow = [];
+    const widen = [];
+    for (let i = 0; i < actions; i++) {
+      await probe.ask('settle', ...regionWords(places.first), 300, 120000);
+      narrow.push(await typed('7'));
+      await probe.ask('settle', ...regionWords(places.first), 300, 120000);
+      widen.push(await typed('BackSpace'));
+    }
+    const query = await session.run("return document.getElementById('memo-search').value;");
+    if (query !== '') throw new Error(`${kind}: the search field holds "${query}" after the keystrokes`);
+    return { clicks, narrow, widen, region: places.first };
+  } finally {
+    await session.close();
+    await removeHome(home);
+  }
+}
+
+async function firstBoard(kind, count, files, region) {
+  const home = await makeHome(files.store);
+  try {
+    const args = kind === 'bare' ? [files.bareStatic] : [];
+    return await timeBoard(programs[kind], args, home, files.reference[kind], region, 600000);
+  } finally {
+    await removeHome(home);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+const started = Date.now();
+console.log(`load average at the start: ${await loadAverage()}`);
+const probe = new Probe();
+const table = [];
+const work = await makeHome();
+try {
+  for (const count of counts) {
+    const memos = manyMemos(count);
+    const files = {
+      store: storeText(memos),
+      bareScripted: path.join(work, `bare-${count}.html`),
+      bareStatic: path.join(work, `bare-${count}-static.html`),
+      reference: { window: path.join(work, `window-${count}.pixels`), bare: path.join(work, `bare-${count}.pixels`) },
+    };
+    await writeFile(files.bareScripted, barePage(memos, { script: true }));
+    await writeFile(files.bareStatic, barePage(memos, { script: false }));
+    const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
+    for (let run = 1; run <= runs; run++) {
+      for (const kind of kinds) {
+        const timed = await scene(probe, kind, count, files);
+        await sleep(300);
+        const start = await firstBoard(kind, count, files, timed.region);
+        await sleep(300);
+        const result = { ...timed, ...start };
+        results[kind].push(result);
+        const list = (values) => values.map((t) => t.toFixed(0)).join('/');
+        console.log(
+          `${kind.padEnd(6)} ${String(count).padStart(6)} run ${run}: window ${result.window.toFixed(0)} ms, ` +
+            `board ${result.exact ? '' : '~'}${result.board.toFixed(0)} ms, click ${list(result.clicks)} ms, ` +
+            `narrow ${list(result.narrow)} ms, widen ${list(result.widen)} ms`,
+        );
+      }
+    }
+    const summary = (list) => {
+      const all = (pick) => list.flatMap(pick);
+      const stat = (values) => ({ median: median(values), low: Math.min(...values), high: Math.max(...values) });
+      const narrow = stat(all((r) => r.narrow));
+      const widen = stat(all((r) => r.widen));
+      return {
+        window: stat(list.map((r) => r.window)),
+        board: stat(list.map((r) => r.board)),
+        inexact: list.filter((r) => !r.exact).length,
+        click: stat(all((r) => r.clicks)),
+        narrow,
+        widen,
+        key: narrow.median >= widen.median ? narrow : widen,
+      };
+    };
+    table.push({ count, ...Object.fromEntries(kinds.map((kind) => [kind, summary(results[kind])])) });
+  }
+} finally {
+  await probe.close();
+  await removeHome(work);
+}
+
+const cell = (s) => (s && Number.isFinite(s.median) ? `${s.median.toFixed(0)} [${s.low.toFixed(0)}-${s.high.toFixed(0)}]` : '-');
+console.log(
+  `\nmedians over ${runs} runs (${actions} clicks and keys each), ranges in brackets, ms; ` +
+    `load average at the end ${await loadAverage()}; ${((Date.now() - started) / 60000).toFixed(1)} minutes`,
+);
+console.log('| memos | measure | Norvane | bare page | ratio | goal |');
+console.log('|---|---|---|---|---|---|');
+for (const row of table) {
+  const line = (name, key, goal) => {
+    const w = row.window?.[key];
+    const b = row.bare?.[key];
+    const ratio = w && b ? (w.median / b.median).toFixed(2) + 'x' : '-';
+    console.log(`| ${row.count} | ${name} | ${cell(w)} | ${cell(b)} | ${ratio} | ${goal ? `${goal}x` : '-'} |`);
+  };
+  line('window mapped after start', 'window');
+  line('first board (cards painted)', 'board', GOALS.board[row.count]);
+  line('click until the status bar changes', 'click', GOALS.click[row.count]);
+  line('keystroke narrowing', 'narrow');
+  line('keystroke widening', 'widen');
+  line('keystroke (the slower)', 'key', GOALS.key[row.count]);
+  for (const kind of kinds) {
+    if (row[kind]?.inexact) {
+      console.log(`  ${kind} ${row.count}: ${row[kind].inexact} first board(s) never matched the reference; the last change is shown`);
+    }
+  }
+}
+const bareClick = table.find((row) => row.bare)?.bare.click.median;
+if (Number.isFinite(bareClick) && (bareClick < 50 || bareClick > 70)) {
+  console.log(
+    `\nThe bare page's click read ${bareClick.toFixed(0)} ms; on an idle machine it reads 50-70 ms. ` +
+      'Either the machine was busy or the measurement is wrong.',
+  );
+}

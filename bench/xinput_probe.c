@@ -1,0 +1,404 @@
+/* Times a window as its user feels it: input goes in through XTest, and the
+ * answer is read from the screen's pixels, polled until a small region of the
+ * window changes. Nothing inside the program is asked. bench/window_latency.js
+ * drives it.
+ *
+ * Two modes:
+ *
+ *   xinput_probe serve
+ *     Reads one command a line on standard input and answers each with one
+ *     line, "ok ..." or "error ...". Coordinates are relative to the window
+ *     chosen with "window"; a region is X Y W H.
+ *       window PID TIMEOUT_MS          choose the mapped top-level window of PID
+ *                                      and give it the keyboard
+ *                                      -> ok WINDOW_ID X Y W H
+ *       move X Y                       the pointer to X Y (no click)
+ *       press X Y                      a click at X Y, not timed
+ *       settle REGION QUIET_MS TIMEOUT_MS
+ *                                      waits until the region stays unchanged
+ *                                      for QUIET_MS -> ok MS
+ *       grab REGION FILE               saves the region's pixels to FILE
+ *       click X Y REGION TIMEOUT_MS    a click at X Y; the time from the press
+ *                                      until the region's pixels change -> ok MS
+ *       key KEYSYM REGION TIMEOUT_MS   the same for one key (an X keysym name
+ *                                      such as 7 or BackSpace) -> ok MS
+ *       quit
+ *
+ *   xinput_probe board FILE REGION TIMEOUT_MS -- PROGRAM [ARGS...]
+ *     Starts PROGRAM and times, from just before its start, the mapping of its
+ *     window and the first moment the region shows exactly the pixels saved in
+ *     FILE (by "grab" in a session of the same program with the same memos).
+ *     Then ends the program and waits for it.
+ *       -> ok WINDOW_MS BOARD_MS
+ *       -> timeout WINDOW_MS LAST_CHANGE_MS   (the pixels never matched)
+ *
+ * Each poll reads the region with XGetImage; between polls it sleeps 1 ms, so
+ * a time is late by at most a little over 1 ms plus one read of the region.
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <errno.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef struct {
+    int x, y, w, h;
+} Area;
+
+typedef struct {
+    int w, h;
+    size_t size;
+    char* data;
+} Pixels;
+
+static Display* display;
+static Window root;
+static int origin_x, origin_y; /* the chosen window's place on the screen */
+
+static double now_ms(void)
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
+static void sleep_ms(double ms)
+{
+    struct timespec t = {(time_t)(ms / 1000), (long)((ms - (double)(time_t)(ms / 1000) * 1000) * 1e6)};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+/* The region's pixels now, read from the screen (the window may cover it). */
+static int read_pixels(Area r, Pixels* out)
+{
+    XImage* image = XGetImage(display, root, origin_x + r.x, origin_y + r.y, (unsigned)r.w, (unsigned)r.h,
+                              AllPlanes, ZPixmap);
+    if (image == NULL) return 0;
+    size_t size = (size_t)image->bytes_per_line * (size_t)image->height;
+    if (out->data == NULL || out->size != size) {
+        free(out->data);
+        out->data = malloc(size);
+        out->size = size;
+    }
+    memcpy(out->data, image->data, size);
+    out->w = r.w;
+    out->h = r.h;
+    XDestroyImage(image);
+    return 1;
+}
+
+static int same_pixels(const Pixels* a, const Pixels* b)
+{
+    return a->size == b->size && memcmp(a->data, b->data, a->size) == 0;
+}
+
+/* Polls until the region differs from `before`; the time of that poll, or -1. */
+static double wait_for_change(Area r, const Pixels* before, double timeout_ms)
+{
+    Pixels seen = {0};
+    double end = now_ms() + timeout_ms;
+    double at = -1;
+    for (;;) {
+        if (!read_pixels(r, &seen)) break;
+        if (!same_pixels(&seen, before)) {
+            at = now_ms();
+            break;
+        }
+        if (now_ms() > end) break;
+        sleep_ms(1);
+    }
+    free(seen.data);
+    return at;
+}
+
+static long window_pid(Window w)
+{
+    static Atom pid_atom = None;
+    if (pid_atom == None) pid_atom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = NULL;
+    long pid = -1;
+    if (XGetWindowProperty(display, w, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != NULL && count == 1 && format == 32) {
+        pid = (long)*(unsigned long*)data;
+    }
+    if (data != NULL) XFree(data);
+    return pid;
+}
+
+/* The mapped top-level window of `pid` at least 200 pixels wide, or None. */
+static Window find_window(long pid, XWindowAttributes* found)
+{
+    Window parent, root_return, *children = NULL;
+    unsigned int count = 0;
+    Window result = None;
+    if (!XQueryTree(display, root, &root_return, &parent, &children, &count)) return None;
+    for (unsigned int i = count; i-- > 0 && result == None;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || attributes.width < 200) continue;
+        if (window_pid(children[i]) != pid) continue;
+        result = children[i];
+        *found = attributes;
+    }
+    if (children != NULL) XFree(children);
+    return result;
+}
+
+static void place_pointer(int x, int y)
+{
+    XTestFakeMotionEvent(display, -1, origin_x + x, origin_y + y, CurrentTime);
+    XFlush(display);
+}
+
+static void fake_click(int x, int y)
+{
+    place_pointer(x, y);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+static int save_pixels(const Pixels* p, const char* file)
+{
+    FILE* out = fopen(file, "wb");
+    if (out == NULL) return 0;
+    int ok = fprintf(out, "pixels %d %d %zu\n", p->w, p->h, p->size) > 0 && fwrite(p->data, 1, p->size, out) == p->size;
+    return fclose(out) == 0 && ok;
+}
+
+static int load_pixels(const char* file, Pixels* p)
+{
+    FILE* in = fopen(file, "rb");
+    if (in == NULL) return 0;
+    int ok = fscanf(in, "pixels %d %d %zu", &p->w, &p->h, &p->size) == 3 && fgetc(in) == '\n';
+    if (ok) {
+        p->data = malloc(p->size);
+        ok = p->data != NULL && fread(p->data, 1, p->size, in) == p->size;
+    }
+    fclose(in);
+    return ok;
+}
+
+/* ------------------------------------------------------------------------- */
+
+/* Windows come and go while the probe looks (a program's short-lived
+ * windows, one that closes): a request about a window that is gone fails
+ * that request only, instead of ending the probe. */
+static int ignore_x_error(Display* d, XErrorEvent* error)
+{
+    (void)d;
+    (void)error;
+    return 0;
+}
+
+static int serve(void)
+{
+    char line[4096];
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    while (fgets(line, sizeof line, stdin) != NULL) {
+        char command[32] = "", text[2048] = "";
+        Area r;
+        int x, y;
+        double a, b;
+        long pid;
+        if (sscanf(line, "%31s", command) != 1) continue;
+        if (strcmp(command, "quit") == 0) break;
+        if (strcmp(command, "window") == 0 && sscanf(line, "%*s %ld %lf", &pid, &a) == 2) {
+            XWindowAttributes found;
+            Window w = None;
+            double end = now_ms() + a;
+            while ((w = find_window(pid, &found)) == None && now_ms() < end) sleep_ms(5);
+            if (w == None) {
+                printf("error no window of process %ld\n", pid);
+                continue;
+            }
+            Window child;
+            XTranslateCoordinates(display, w, root, 0, 0, &origin_x, &origin_y, &child);
+            /* No window manager hands out the focus under Xvfb. */
+            XSetInputFocus(display, w, RevertToPointerRoot, CurrentTime);
+            XSync(display, False);
+            printf("ok %lu %d %d %d %d\n", (unsigned long)w, origin_x, origin_y, found.width, found.height);
+        } else if (strcmp(command, "move") == 0 && sscanf(line, "%*s %d %d", &x, &y) == 2) {
+            place_pointer(x, y);
+            printf("ok\n");
+        } else if (strcmp(command, "press") == 0 && sscanf(line, "%*s %d %d", &x, &y) == 2) {
+            fake_click(x, y);
+            printf("ok\n");
+        } else if (strcmp(command, "settle") == 0 &&
+                   sscanf(line, "%*s %d %d %d %d %lf %lf", &r.x, &r.y, &r.w, &r.h, &a, &b) == 6) {
+            Pixels last = {0}, seen = {0};
+            double start = now_ms(), changed = start;
+            read_pixels(r, &last);
+            while (now_ms() - changed < a && now_ms() - start < b) {
+                sleep_ms(2);
+                read_pixels(r, &seen);
+                if (!same_pixels(&seen, &last)) {
+                    Pixels swap = last;
+                    last = seen;
+                    seen = swap;
+                    changed = now_ms();
+                }
+            }
+            if (now_ms() - changed < a) printf("error the region kept changing\n");
+            else printf("ok %.1f\n", changed - start);
+            free(last.data);
+            free(seen.data);
+        } else if (strcmp(command, "grab") == 0 &&
+                   sscanf(line, "%*s %d %d %d %d %2047s", &r.x, &r.y, &r.w, &r.h, text) == 5) {
+            Pixels p = {0};
+            if (read_pixels(r, &p) && save_pixels(&p, text)) printf("ok\n");
+            else printf("error cannot save the region to %s\n", text);
+            free(p.data);
+        } else if (strcmp(command, "click") == 0 &&
+                   sscanf(line, "%*s %d %d %d %d %d %d %lf", &x, &y, &r.x, &r.y, &r.w, &r.h, &a) == 7) {
+            Pixels before = {0};
+            read_pixels(r, &before);
+            place_pointer(x, y);
+            XSync(display, False);
+            double start = now_ms();
+            XTestFakeButtonEvent(display, 1, True, CurrentTime);
+            XTestFakeButtonEvent(display, 1, False, CurrentTime);
+            XFlush(display);
+            double at = wait_for_change(r, &before, a);
+            if (at < 0) printf("error no change within %.0f ms\n", a);
+            else printf("ok %.1f\n", at - start);
+            free(before.data);
+        } else if (strcmp(command, "key") == 0 &&
+                   sscanf(line, "%*s %63s %d %d %d %d %lf", text, &r.x, &r.y, &r.w, &r.h, &a) == 6) {
+            KeySym sym = XStringToKeysym(text);
+            KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+            if (code == 0) {
+                printf("error no key for %s\n", text);
+                continue;
+            }
+            Pixels before = {0};
+            read_pixels(r, &before);
+            double start = now_ms();
+            XTestFakeKeyEvent(display, code, True, CurrentTime);
+            XTestFakeKeyEvent(display, code, False, CurrentTime);
+            XFlush(display);
+            double at = wait_for_change(r, &before, a);
+            if (at < 0) printf("error no change within %.0f ms\n", a);
+            else printf("ok %.1f\n", at - start);
+            free(before.data);
+        } else {
+            printf("error cannot read: %s", line);
+        }
+    }
+    return 0;
+}
+
+static void end_program(pid_t child)
+{
+    kill(child, SIGTERM);
+    for (int i = 0; i < 500; i++) {
+        if (waitpid(child, NULL, WNOHANG) == child) return;
+        sleep_ms(10);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, NULL, 0);
+}
+
+static int board(int argc, char** argv)
+{
+    /* board FILE X Y W H TIMEOUT -- PROGRAM ARGS... */
+    if (argc < 10 || strcmp(argv[8], "--") != 0) {
+        fprintf(stderr, "usage: xinput_probe board FILE X Y W H TIMEOUT_MS -- PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    Pixels want = {0};
+    if (!load_pixels(argv[2], &want)) {
+        fprintf(stderr, "xinput_probe: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    Area r = {atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6])};
+    double timeout = atof(argv[7]);
+    /* The pointer stays off the window, so no card is drawn hovered. */
+    origin_x = origin_y = 0;
+    place_pointer(DisplayWidth(display, DefaultScreen(display)) - 1, DisplayHeight(display, DefaultScreen(display)) - 1);
+    XSync(display, False);
+
+    double start = now_ms();
+    pid_t child = fork();
+    if (child < 0) return 2;
+    if (child == 0) {
+        execvp(argv[9], argv + 9);
+        _exit(127);
+    }
+    XWindowAttributes found;
+    double window_at = -1, changed_at = -1, board_at = -1;
+    Pixels seen = {0}, last = {0};
+    while (now_ms() - start < timeout) {
+        if (waitpid(child, NULL, WNOHANG) == child) {
+            printf("error the program ended before its board was shown\n");
+            return 1;
+        }
+        if (window_at < 0) {
+            Window w = find_window(child, &found);
+            if (w == None) {
+                sleep_ms(2);
+                continue;
+            }
+            window_at = now_ms();
+            Window ignored;
+            XTranslateCoordinates(display, w, root, 0, 0, &origin_x, &origin_y, &ignored);
+        }
+        if (read_pixels(r, &seen)) {
+            if (same_pixels(&seen, &want)) {
+                board_at = now_ms();
+                break;
+            }
+            if (!same_pixels(&seen, &last)) {
+                changed_at = now_ms();
+                Pixels swap = last;
+                last = seen;
+                seen = swap;
+            }
+        }
+        sleep_ms(1);
+    }
+    end_program(child);
+    if (board_at >= 0) printf("ok %.1f %.1f\n", window_at - start, board_at - start);
+    else printf("timeout %.1f %.1f\n", window_at < 0 ? -1 : window_at - start, changed_at < 0 ? -1 : changed_at - start);
+    free(seen.data);
+    free(last.data);
+    free(want.data);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || (strcmp(argv[1], "serve") != 0 && strcmp(argv[1], "board") != 0)) {
+        fprintf(stderr, "usage: xinput_probe serve | board FILE X Y W H TIMEOUT_MS -- PROGRAM [ARGS...]\n");
+        return 2;
+    }
+    display = XOpenDisplay(NULL);
+    if (display == NULL) {
+        fprintf(stderr, "xinput_probe: cannot open the display\n");
+        return 2;
+    }
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(display, &event_base, &error_base, &major, &minor)) {
+        fprintf(stderr, "xinput_probe: the display has no XTest\n");
+        return 2;
+    }
+    root = DefaultRootWindow(display);
+    XSetErrorHandler(ignore_x_error);
+    int status = strcmp(argv[1], "serve") == 0 ? serve() : board(argc, argv);
+    XCloseDisplay(display);
+    return status;
+}
