@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "commands/arguments.h"
+#include "commands/conflict_commands.h"
 #include "commands/editing_commands.h"
 #include "commands/ordering_commands.h"
 #include "commands/update_check.h"
@@ -99,6 +100,18 @@ bool dispatch(AppHandle& app, MemoState& state, std::string_view command, const 
         if (take(read_string_list_argument(command, args, "ids"), ids, reply) &&
             take(read_direction_argument(command, args, "direction"), direction, reply)) {
             send(reply, bulk_move_memos(app, state, ids, direction));
+        }
+    } else if (command == "list_conflict_copies") {
+        Result<std::vector<ConflictCopyReport>> copies = list_conflict_copies(app, state);
+        if (copies) {
+            reply.resolve(to_conflict_copies_reply(*copies));
+        } else {
+            reply.reject(json_string(copies.error()));
+        }
+    } else if (command == "merge_conflict_copy") {
+        std::string file;
+        if (take(read_string_argument(command, args, "file"), file, reply)) {
+            send(reply, merge_conflict_copy(app, state, file));
         }
     } else if (command == "manual_check_update") {
         start_manual_check_update(app, std::move(responder));

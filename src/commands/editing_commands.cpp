@@ -149,8 +149,6 @@ Result<MemoList> restore_memos(AppHandle& app, MemoState& state, std::string_vie
     if (!parsed) {
         return fail(memo_error_message(Kind::InvalidRestore, std::move(parsed.error())));
     }
-    // Each group's records in ascending sort_order, so that every earlier
-    // record already stands where it belongs when a later one counts places.
     std::vector<Memo> records(parsed->begin(), parsed->end());
     for (Memo& record : records) {
         if (trim_white_space(record.title).empty()) {
@@ -158,8 +156,6 @@ Result<MemoList> restore_memos(AppHandle& app, MemoState& state, std::string_vie
         }
         record.color = normalize_color(record.color);
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const Memo& a, const Memo& b) { return a.sort_order < b.sort_order; });
 
     return change_memos(app.store_location(), state, [&records](MemoList& memos) -> Result<void> {
         std::unordered_set<std::string_view> ids;
@@ -171,33 +167,7 @@ Result<MemoList> restore_memos(AppHandle& app, MemoState& state, std::string_vie
                 return fail(memo_error_message(Kind::MemoAlreadyExists));
             }
         }
-        // Places in each group ([0] pinned, [1] unpinned) as indices into the
-        // list; the records go to its end and are moved to theirs.
-        std::vector<std::size_t> groups[2];
-        for (std::size_t i = 0; i < memos.size(); ++i) {
-            groups[memos[i].pinned ? 0 : 1].push_back(i);
-        }
-        for (const Memo& record : records) {
-            std::vector<std::size_t>& group = groups[record.pinned ? 0 : 1];
-            const auto place = static_cast<std::ptrdiff_t>(
-                std::clamp<std::int64_t>(record.sort_order, 0, static_cast<std::int64_t>(group.size())));
-            group.insert(group.begin() + place, memos.size());
-            memos.push_back(record);
-        }
-        std::vector<std::size_t> positions = std::move(groups[0]);
-        positions.insert(positions.end(), groups[1].begin(), groups[1].end());
-        memos.rearrange(positions);
-        // Numbered by place, so that the canonical order keeps them there.
-        std::int64_t place = 0;
-        for (std::size_t i = 0; i < memos.size(); ++i) {
-            if (i > 0 && memos[i - 1].pinned && !memos[i].pinned) {
-                place = 0;
-            }
-            if (memos[i].sort_order != place) {
-                memos.edit(i).sort_order = place;
-            }
-            ++place;
-        }
+        place_by_sort_order(memos, records);
         return {};
     });
 }

@@ -162,4 +162,36 @@ void order_memos(MemoList& memos)
     }
 }
 
+void place_by_sort_order(MemoList& memos, std::vector<Memo> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Memo& a, const Memo& b) { return a.sort_order < b.sort_order; });
+    // Places in each group ([0] pinned, [1] unpinned) as indices into the
+    // list; the records go to its end and are moved to theirs.
+    std::vector<std::size_t> groups[2];
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        groups[memos[i].pinned ? 0 : 1].push_back(i);
+    }
+    for (Memo& record : records) {
+        std::vector<std::size_t>& group = groups[record.pinned ? 0 : 1];
+        const auto place = static_cast<std::ptrdiff_t>(
+            std::clamp<std::int64_t>(record.sort_order, 0, static_cast<std::int64_t>(group.size())));
+        group.insert(group.begin() + place, memos.size());
+        memos.push_back(std::move(record));
+    }
+    std::vector<std::size_t> positions = std::move(groups[0]);
+    positions.insert(positions.end(), groups[1].begin(), groups[1].end());
+    memos.rearrange(positions);
+    std::int64_t place = 0;
+    for (std::size_t i = 0; i < memos.size(); ++i) {
+        if (i > 0 && memos[i - 1].pinned && !memos[i].pinned) {
+            place = 0;
+        }
+        if (memos[i].sort_order != place) {
+            memos.edit(i).sort_order = place;
+        }
+        ++place;
+    }
+}
+
 }  // namespace norvane

@@ -195,4 +195,11 @@ std::string fallback_title(std::string_view content);
 // left as they are, shared and with their written forms.
 void order_memos(MemoList& memos);
 
+// Adds `records` to `memos` (in canonical order), each at the place its
+// sort_order gives within its group (pinned or not; past the end means last),
+// in ascending sort_order so that each earlier record already stands where it
+// belongs; the memos from each place on move one place down. The list is then
+// renumbered by place, so that the canonical order keeps them there.
+void place_by_sort_order(MemoList& memos, std::vector<Memo> records);
+
 }  // namespace norvane

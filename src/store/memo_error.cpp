@@ -31,6 +31,10 @@ std::string MemoError::message() const
         return "되돌릴 메모 데이터가 올바르지 않습니다: " + detail;
     case Kind::MemoAlreadyExists:
         return "이미 보드에 있는 메모는 되돌릴 수 없습니다.";
+    case Kind::NotConflictCopy:
+        return "메모 폴더에 있는 충돌 사본이 아니어서 합칠 수 없습니다: " + detail;
+    case Kind::ConflictCopyNotMoved:
+        return "메모는 합쳤지만 충돌 사본을 backups 폴더로 옮기지 못했습니다: " + detail;
     }
     return {};
 }

@@ -19,6 +19,8 @@ struct MemoError {
         ClipboardOperation,  // carries the clipboard facility's text
         InvalidRestore,    // carries the reader's text about the records to put back
         MemoAlreadyExists,
+        NotConflictCopy,        // carries the file name that was given
+        ConflictCopyNotMoved,   // carries the system's error text
     };
 
     Kind kind;

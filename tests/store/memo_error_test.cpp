@@ -33,6 +33,10 @@ TEST(MemoError, EachKindHasItsMessage)
         {Kind::InvalidRestore, "missing field `content` at line 1 column 9",
          "되돌릴 메모 데이터가 올바르지 않습니다: missing field `content` at line 1 column 9"},
         {Kind::MemoAlreadyExists, "", "이미 보드에 있는 메모는 되돌릴 수 없습니다."},
+        {Kind::NotConflictCopy, "../memos.json",
+         "메모 폴더에 있는 충돌 사본이 아니어서 합칠 수 없습니다: ../memos.json"},
+        {Kind::ConflictCopyNotMoved, "Permission denied (os error 13)",
+         "메모는 합쳤지만 충돌 사본을 backups 폴더로 옮기지 못했습니다: Permission denied (os error 13)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);

@@ -244,12 +244,13 @@ struct ICoreWebView2Environment : IUnknown {
 
 // The runtime's own entry point in EmbeddedBrowserWebView.dll, which the
 // SDK's loader calls: check for a running instance, runtime kind (0: the
-// installed runtime), user data folder, environment options (may be null),
-// completion handler.
+// installed runtime, 1: a runtime folder named by the variable or a policy),
+// user data folder, environment options (may be null), completion handler.
 using CreateWebViewEnvironmentWithOptionsInternal = HRESULT(STDMETHODCALLTYPE*)(
     bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* environment_options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
 inline constexpr const char* k_create_environment_export = "CreateWebViewEnvironmentWithOptionsInternal";
 inline constexpr int k_runtime_installed = 0;
+inline constexpr int k_runtime_fixed_folder = 1;
 
 }  // namespace norvane::webview2

@@ -4,13 +4,21 @@
 
 #include <cwchar>
 #include <string_view>
+#include <utility>
 
 namespace norvane::platform {
 namespace {
 
-constexpr const wchar_t* k_client_key = L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-constexpr const wchar_t* k_state_key =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// The release channels' client ids: the runtime itself, then Edge beta, dev
+// and canary, whose installs carry the same control.
+constexpr const wchar_t* k_stable_id = L"{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+constexpr std::array<const wchar_t*, 3> k_preview_ids{
+    L"{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    L"{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    L"{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+};
+constexpr const wchar_t* k_folder_variable = L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER";
+constexpr const wchar_t* k_folder_policy_key = L"SOFTWARE\\Policies\\Microsoft\\Edge\\WebView2\\BrowserExecutableFolder";
 
 std::string narrow(std::wstring_view text)
 {
@@ -84,13 +92,33 @@ Result<WebViewRuntime> usable(const WebViewRegistration& registration,
     if (!exists(dll)) {
         return fail("WebView2 런타임 파일이 없습니다: " + narrow(dll.wstring()));
     }
-    return WebViewRuntime{*registration.version, dll};
+    return WebViewRuntime{*registration.version, dll, WebViewRuntimeKind::installed};
 }
 
-std::optional<std::wstring> registry_text(HKEY hive, const wchar_t* key, const wchar_t* name)
+// The first usable registration of one channel, per machine first; `first_reason`
+// keeps why the first present one could not be used.
+std::optional<WebViewRuntime> usable_in(const WebViewChannel& channel,
+                                        const std::function<bool(const std::filesystem::path&)>& exists,
+                                        bool& any_present, std::optional<std::string>& first_reason)
+{
+    for (const WebViewRegistration* registration : {&channel.per_machine, &channel.per_user}) {
+        bool present = false;
+        Result<WebViewRuntime> runtime = usable(*registration, exists, present);
+        if (runtime) {
+            return std::move(*runtime);
+        }
+        any_present = any_present || present;
+        if (present && !first_reason) {
+            first_reason = runtime.error();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::wstring> registry_text(HKEY hive, const wchar_t* key, const wchar_t* name, DWORD view)
 {
     DWORD size = 0;
-    const DWORD flags = RRF_RT_REG_SZ | RRF_SUBKEY_WOW6432KEY;
+    const DWORD flags = RRF_RT_REG_SZ | view;
     if (::RegGetValueW(hive, key, name, flags, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) {
         return std::nullopt;
     }
@@ -99,12 +127,64 @@ std::optional<std::wstring> registry_text(HKEY hive, const wchar_t* key, const w
         return std::nullopt;
     }
     text.resize(std::wcslen(text.c_str()));
+    if (text.empty()) {
+        return std::nullopt;
+    }
     return text;
 }
 
-WebViewRegistration registration_in(HKEY hive)
+WebViewRegistration registration_in(HKEY hive, const wchar_t* client_id)
 {
-    return {registry_text(hive, k_client_key, L"pv"), registry_text(hive, k_state_key, L"EBWebView")};
+    const std::wstring client_key = std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\Clients\\") + client_id;
+    const std::wstring state_key = std::wstring(L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\") + client_id;
+    return {registry_text(hive, client_key.c_str(), L"pv", RRF_SUBKEY_WOW6432KEY),
+            registry_text(hive, state_key.c_str(), L"EBWebView", RRF_SUBKEY_WOW6432KEY)};
+}
+
+WebViewChannel channel_of(const wchar_t* client_id)
+{
+    return {registration_in(HKEY_LOCAL_MACHINE, client_id), registration_in(HKEY_CURRENT_USER, client_id)};
+}
+
+// The policy's folder for this program: the value named after its file, else
+// the one for every program ("*").
+std::optional<std::wstring> policy_folder(HKEY hive)
+{
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (length == 0) {
+            self.clear();
+            break;
+        }
+        if (length < self.size()) {
+            self.resize(length);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    const std::wstring file = std::filesystem::path(self).filename().wstring();
+    if (!file.empty()) {
+        if (auto folder = registry_text(hive, k_folder_policy_key, file.c_str(), 0)) {
+            return folder;
+        }
+    }
+    return registry_text(hive, k_folder_policy_key, L"*", 0);
+}
+
+std::optional<std::wstring> variable_text(const wchar_t* name)
+{
+    const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (size <= 1) {
+        return std::nullopt;
+    }
+    std::wstring text(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(name, text.data(), size);
+    if (length == 0 || length >= size) {
+        return std::nullopt;
+    }
+    text.resize(length);
+    return text;
 }
 
 }  // namespace
@@ -114,19 +194,36 @@ std::filesystem::path webview_client_dll(const std::filesystem::path& folder)
     return folder / L"EBWebView" / L"x64" / L"EmbeddedBrowserWebView.dll";
 }
 
-Result<WebViewRuntime> choose_webview_runtime(const WebViewRegistration& per_user,
-                                              const WebViewRegistration& per_machine,
+Result<WebViewRuntime> choose_webview_runtime(const WebViewSearch& search,
                                               const std::function<bool(const std::filesystem::path&)>& exists)
 {
-    std::optional<std::string> first_reason;
-    for (const WebViewRegistration* registration : {&per_user, &per_machine}) {
-        bool present = false;
-        Result<WebViewRuntime> runtime = usable(*registration, exists, present);
-        if (runtime) {
-            return runtime;
+    // A folder named by the variable or a policy is the one to use: nothing
+    // else is tried when it does not hold a runtime, as with the system's loader.
+    for (const std::optional<std::wstring>* folder :
+         {&search.folder_variable, &search.machine_policy_folder, &search.user_policy_folder}) {
+        if (!*folder || (*folder)->empty()) {
+            continue;
         }
-        if (present && !first_reason) {
-            first_reason = runtime.error();
+        std::filesystem::path dll = webview_client_dll(**folder);
+        if (!exists(dll)) {
+            return fail("지정된 WebView2 런타임 폴더에 런타임 파일이 없습니다: " + narrow(dll.wstring()));
+        }
+        return WebViewRuntime{L"", dll, WebViewRuntimeKind::fixed_folder};
+    }
+
+    std::optional<std::string> first_reason;
+    bool stable_present = false;
+    if (auto runtime = usable_in(search.stable, exists, stable_present, first_reason)) {
+        return std::move(*runtime);
+    }
+    // A preview build stands in only where no stable runtime is installed; a
+    // stable one that cannot be used is reported as it is.
+    if (!stable_present) {
+        for (const WebViewChannel& channel : search.previews) {
+            bool present = false;
+            if (auto runtime = usable_in(channel, exists, present, first_reason)) {
+                return std::move(*runtime);
+            }
         }
     }
     return fail(first_reason.value_or("WebView2 런타임이 설치되어 있지 않습니다."));
@@ -138,7 +235,15 @@ Result<WebViewRuntime> find_webview_runtime()
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
     };
-    return choose_webview_runtime(registration_in(HKEY_CURRENT_USER), registration_in(HKEY_LOCAL_MACHINE), exists);
+    WebViewSearch search;
+    search.folder_variable = variable_text(k_folder_variable);
+    search.machine_policy_folder = policy_folder(HKEY_LOCAL_MACHINE);
+    search.user_policy_folder = policy_folder(HKEY_CURRENT_USER);
+    search.stable = channel_of(k_stable_id);
+    for (std::size_t i = 0; i < k_preview_ids.size(); ++i) {
+        search.previews[i] = channel_of(k_preview_ids[i]);
+    }
+    return choose_webview_runtime(search, exists);
 }
 
 }  // namespace norvane::platform

@@ -11,10 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -398,6 +401,206 @@ TEST_F(BridgeStore, TheDaysFirstChangeLeavesABackupOfTheFileAsItWas)
     for (const auto& entry : fs::directory_iterator(folder() / "backups")) names.push_back(entry.path().filename());
     ASSERT_EQ(names, std::vector<std::string>{"memos-" + std::string(today) + ".json"});
     EXPECT_EQ(slurp(folder() / "backups" / names.front()), first);
+}
+
+// A memo record in the store file's form.
+json memo_record(const std::string& id, const std::string& title, bool pinned, int sort_order,
+                 const std::string& updated_at = "2026-01-01T00:00:00Z", int use_count = 0,
+                 const std::string& content = "")
+{
+    return {{"id", id},
+            {"title", title},
+            {"content", content.empty() ? title + " content" : content},
+            {"color", "sky"},
+            {"completed", true},
+            {"use_count", use_count},
+            {"pinned", pinned},
+            {"sort_order", sort_order},
+            {"created_at", "2025-12-01T00:00:00Z"},
+            {"updated_at", updated_at}};
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(BridgeStore, OnlyTheCopiesSyncToolsLeaveAreListed)
+{
+    spill(store_path(), json::array({memo_record("a", "A", false, 0)}).dump(2));
+    const std::string copy = json::array({memo_record("a", "A", false, 0)}).dump(2);
+    for (const char* name : {"memos-DESKTOP-7Q2.json", "memos (1).json", "memos (PC's conflicted copy 2026-12-16).json",
+                             "memos.sync-conflict-20261216-101010-ABCDEFG.json", "memos-2026-12-01.json",
+                             ".memos.json.lock", ".memos.json.abcdefABCDEF.tmp", "notes.json", "memos.json.bak",
+                             "backups/memos-2026-12-15.json", "backups/memos-OTHER.json"}) {
+        spill(folder() / name, copy);
+    }
+    fs::create_directories(folder() / "memos-folder.json");
+
+    LiveBridge bridge(m_home);
+    const json listed = bridge.call("list_conflict_copies");
+    ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+    std::vector<std::string> files;
+    for (const json& entry : listed["ok"]) files.push_back(entry["file"]);
+    EXPECT_EQ(files, (std::vector<std::string>{"memos (1).json", "memos (PC's conflicted copy 2026-12-16).json",
+                                               "memos-DESKTOP-7Q2.json",
+                                               "memos.sync-conflict-20261216-101010-ABCDEFG.json"}));
+    EXPECT_EQ(listed["ok"][0], (json{{"file", "memos (1).json"}, {"only_in_copy", 0}, {"different", 0}}));
+}
+
+TEST_F(BridgeStore, ConflictCopiesAreMergedAndSetAsideInBackups)
+{
+    const std::string early = "2026-01-01T00:00:00Z";
+    const std::string later = "2026-02-01T00:00:00Z";
+    struct Case {
+        const char* name;
+        json board;
+        std::string copy;  // the copy's text
+        json want_listed;  // the copy's entry in list_conflict_copies
+        std::string want_error;  // of the merge; empty: it succeeds
+        std::vector<std::string> want_titles;  // the store file after the merge
+        std::vector<bool> want_pinned = {};
+        std::map<std::string, int> want_counts = {};  // by title
+    };
+    const json a = memo_record("a", "A", false, 0, early);
+    const json b = memo_record("b", "B", false, 1, early);
+    const std::vector<Case> cases = {
+        {"only there",
+         json::array({a, b}),
+         json::array({a, memo_record("x", "X", false, 1, early), memo_record("b", "B", false, 2, early)}).dump(2),
+         {{"only_in_copy", 1}, {"different", 0}},
+         "",
+         {"A", "X", "B"}},
+        {"both and equal, in another order",
+         json::array({a, b}),
+         json::array({memo_record("b", "B", false, 0, early), memo_record("a", "A", false, 1, early)}).dump(2),
+         {{"only_in_copy", 0}, {"different", 0}},
+         "",
+         {"A", "B"}},
+        {"both, different texts, the copy's newer",
+         json::array({a, b}),
+         json::array({memo_record("a", "A2", false, 0, later, 0, "changed there"), b}).dump(2),
+         {{"only_in_copy", 0}, {"different", 1}},
+         "",
+         {"A2", "A (충돌 사본)", "B"}},
+        {"both, different texts, the board's newer",
+         json::array({memo_record("a", "A", false, 0, later), b}),
+         json::array({memo_record("a", "A old", false, 0, early), b}).dump(2),
+         {{"only_in_copy", 0}, {"different", 1}},
+         "",
+         {"A", "A old (충돌 사본)", "B"}},
+        {"both, different counts",
+         json::array({memo_record("a", "A", false, 0, early, 7), b}),
+         json::array({memo_record("a", "A", false, 0, later, 5), b}).dump(2),
+         {{"only_in_copy", 0}, {"different", 1}},
+         "",
+         {"A", "B"},
+         {},
+         {{"A", 7}}},
+        {"pinned and unpinned",
+         json::array({memo_record("p", "P", true, 0, early), a}),
+         json::array({memo_record("p", "P", true, 0, early), memo_record("q", "Q", true, 1, early),
+                      memo_record("x", "X", false, 0, early), memo_record("a", "A", false, 1, early)})
+             .dump(2),
+         {{"only_in_copy", 2}, {"different", 0}},
+         "",
+         {"P", "Q", "X", "A"},
+         {true, true, false, false}},
+        {"a broken copy", json::array({a, b}), "[{\"id\": ", {}, "메모 데이터 직렬화 중 오류가 발생했습니다: ", {"A", "B"}},
+    };
+    const std::string copy_name = "memos-LAPTOP.json";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        const std::string board_text = c.board.dump(2);
+        spill(store_path(), board_text);
+        spill(folder() / copy_name, c.copy);
+
+        LiveBridge bridge(m_home);
+        const json listed = bridge.call("list_conflict_copies");
+        ASSERT_TRUE(listed.contains("ok")) << listed.dump();
+        ASSERT_EQ(listed["ok"].size(), 1u) << listed.dump();
+        const json& entry = listed["ok"][0];
+        EXPECT_EQ(entry["file"], copy_name);
+        if (c.want_error.empty()) {
+            EXPECT_EQ(entry["only_in_copy"], c.want_listed["only_in_copy"]);
+            EXPECT_EQ(entry["different"], c.want_listed["different"]);
+        } else {
+            ASSERT_TRUE(entry.contains("error")) << entry.dump();
+            EXPECT_TRUE(entry["error"].get<std::string>().starts_with(c.want_error)) << entry.dump();
+        }
+
+        const json merged = bridge.call("merge_conflict_copy", {{"file", copy_name}});
+        if (!c.want_error.empty()) {
+            ASSERT_TRUE(merged.contains("error")) << merged.dump();
+            EXPECT_TRUE(merged["error"].get<std::string>().starts_with(c.want_error)) << merged.dump();
+            EXPECT_EQ(slurp(store_path()), board_text);
+            EXPECT_EQ(slurp(folder() / copy_name), c.copy);
+            EXPECT_EQ(names_in(folder() / "backups"), std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_TRUE(merged.contains("ok")) << merged.dump();
+        const json file = json::parse(slurp(store_path()));
+        EXPECT_EQ(titles_of(file), c.want_titles);
+        EXPECT_EQ(merged["ok"], file) << "the reply is what the file holds";
+        std::set<std::string> ids;
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            ids.insert(file[i]["id"].get<std::string>());
+            if (!c.want_pinned.empty()) {
+                EXPECT_EQ(file[i]["pinned"], c.want_pinned[i]) << i;
+            }
+            const std::string title = file[i]["title"];
+            if (auto count = c.want_counts.find(title); count != c.want_counts.end()) {
+                EXPECT_EQ(file[i]["use_count"], count->second) << title;
+            }
+            if (title.ends_with(" (충돌 사본)")) {
+                EXPECT_EQ(file[i]["use_count"], 0);
+                EXPECT_NE(file[i]["id"], "a");
+                EXPECT_EQ(file[i]["content"], title.starts_with("A old") ? "A old content" : "A content");
+            }
+        }
+        EXPECT_EQ(ids.size(), file.size()) << "every id once";
+        // The copy is kept, whole, in backups/ and nowhere beside the store,
+        // next to the day's backup that the merge, as every first change, made.
+        EXPECT_FALSE(fs::exists(folder() / copy_name));
+        const std::vector<std::string> kept = names_in(folder() / "backups");
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_TRUE(kept[0].starts_with("memos-20")) << kept[0];
+        EXPECT_EQ(slurp(folder() / "backups" / kept[0]), board_text);
+        EXPECT_EQ(kept[1], copy_name);
+        EXPECT_EQ(slurp(folder() / "backups" / copy_name), c.copy);
+        EXPECT_EQ(bridge.call("list_conflict_copies")["ok"], json::array());
+    }
+}
+
+TEST_F(BridgeStore, AMergeNamesOnlyAListedCopy)
+{
+    const std::string board_text = json::array({memo_record("a", "A", false, 0)}).dump(2);
+    spill(store_path(), board_text);
+    const std::string outside = json::array({memo_record("z", "Z", false, 0)}).dump(2);
+    spill(m_home / "Documents" / "memos-elsewhere.json", outside);
+    spill(folder() / "backups" / "memos-OLD.json", outside);
+    spill(folder() / "notes.json", outside);
+
+    LiveBridge bridge(m_home);
+    for (const std::string name : {"../memos-elsewhere.json", "backups/memos-OLD.json", "memos.json", "notes.json",
+                                   "memos-MISSING.json", "..", "", "/etc/memos-x.json", "memos-x.json/..",
+                                   "..\\memos-elsewhere.json"}) {
+        SCOPED_TRACE(name);
+        const json merged = bridge.call("merge_conflict_copy", {{"file", name}});
+        ASSERT_TRUE(merged.contains("error")) << merged.dump();
+        EXPECT_EQ(merged["error"], "메모 폴더에 있는 충돌 사본이 아니어서 합칠 수 없습니다: " + name);
+    }
+    EXPECT_EQ(slurp(store_path()), board_text);
+    EXPECT_EQ(slurp(m_home / "Documents" / "memos-elsewhere.json"), outside);
+    EXPECT_EQ(slurp(folder() / "backups" / "memos-OLD.json"), outside);
+    EXPECT_EQ(names_in(folder() / "backups"), std::vector<std::string>{"memos-OLD.json"});
+    const json missing_key = bridge.call("merge_conflict_copy", json::object());
+    EXPECT_TRUE(missing_key.contains("error")) << missing_key.dump();
 }
 
 }  // namespace

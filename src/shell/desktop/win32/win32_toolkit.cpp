@@ -232,7 +232,9 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
                    ICoreWebView2Environment*>::make([this](HRESULT result, ICoreWebView2Environment* environment) {
             return this->on_environment(result, environment);
         }));
-    HRESULT result = create(true, k_runtime_installed, m_options.user_data_folder.c_str(), nullptr,
+    const int runtime_type = m_runtime.kind == platform::WebViewRuntimeKind::fixed_folder ? k_runtime_fixed_folder
+                                                                                         : k_runtime_installed;
+    HRESULT result = create(true, runtime_type, m_options.user_data_folder.c_str(), nullptr,
                             on_environment.get());
     if (FAILED(result)) {
         return fail("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
