@@ -126,7 +126,9 @@ display=
 for d in $(seq 140 199); do [[ -e /tmp/.X11-unix/X$d || -e /tmp/.X$d-lock ]] || { display=:$d; break; }; done
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A loaded machine can take seconds to bring the server up.
+for _ in $(seq 300); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+DISPLAY=$display xdpyinfo >/dev/null 2>&1 || echo "# Xvfb on $display did not answer within 30 s: $(tail -n 5 "$work/xvfb.log")"
 # A session bus of its own: the program keeps one instance at a time through
 # it, and a Norvane of another session must not take the start over.
 env -i PATH="$work/root/usr/bin:/usr/bin:/bin" DISPLAY="$display" HOME="$home" \
