@@ -5,8 +5,27 @@
 # from the unpacked tree under Xvfb, with HOME and the XDG folders in a
 # temporary folder, until its window shows. Prints TAP with "# pass N" / "# fail N".
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/../lib/suite.sh"
+suite_phase "$@"
 cd "$root"
+
+version=$(sed -nE 's/^project\(norvane VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
+arch=$(dpkg --print-architecture)
+deb=build/linux/norvane_${version}_${arch}.deb
+if builds; then
+  if ! made=$(scripts/package-linux 2>&1); then
+    tail -n 30 <<<"$made" | sed 's/^/# /'
+    echo "not ok - scripts/package-linux makes the package"
+    report 0 1
+    exit 1
+  fi
+  if [[ $(tail -n 1 <<<"$made") != "$deb" ]]; then
+    echo "not ok - scripts/package-linux makes $deb (it printed: $(tail -n 1 <<<"$made"))"
+    report 0 1
+    exit 1
+  fi
+fi
+runs || exit 0
 
 pass=0
 fail=0
@@ -39,17 +58,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-version=$(sed -nE 's/^project\(norvane VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-arch=$(dpkg --print-architecture)
-if ! made=$(scripts/package-linux 2>&1); then
-  not_ok "scripts/package-linux makes the package" "$(tail -n 30 <<<"$made")"
-  finish
-fi
-deb=$(tail -n 1 <<<"$made")
-if [[ $deb == "build/linux/norvane_${version}_${arch}.deb" && -f $deb ]]; then
-  ok "scripts/package-linux makes build/linux/norvane_${version}_${arch}.deb"
+if [[ -f $deb ]]; then
+  ok "scripts/package-linux made $deb"
 else
-  not_ok "scripts/package-linux makes build/linux/norvane_${version}_${arch}.deb" "it printed: $deb"
+  not_ok "scripts/package-linux made $deb" "there is no such file"
   finish
 fi
 
