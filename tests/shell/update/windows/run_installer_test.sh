@@ -10,6 +10,8 @@
 # been started again. A silent uninstall then removes all of that, while a
 # memos.json placed in Documents\Norvane beforehand stays byte for byte.
 set -euo pipefail
+# A step that fails before any check ran would otherwise end the test without a word.
+trap 'echo "not ok - line $LINENO: $BASH_COMMAND ended with status $?"' ERR
 setup=$1 program=$2 restarts=${3:-}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvane-wine-installer-XXXXXX")
