@@ -19,6 +19,8 @@ if [[ ! -x $binary ]] || ! grep -q "automation-started" "$binary" 2>/dev/null; t
 fi
 
 # A session bus of the suite's own: the window keeps one program at a time
-# through it, and no other session's Norvane is in the way.
-NORVANE_BIN=$binary NO_AT_BRIDGE=1 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" \
+# through it, and no other session's Norvane is in the way. The X server
+# must not reset when its last client goes (-noreset): a program started again
+# at that moment cannot open the display.
+NORVANE_BIN=$binary NO_AT_BRIDGE=1 exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
   node --test --test-reporter=tap tests/shell/desktop/

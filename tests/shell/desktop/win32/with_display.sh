@@ -11,4 +11,4 @@ export HOME="$work/home"
 mkdir -p "$HOME"
 cleanup() { wineserver --kill >/dev/null 2>&1; rm -rf "$work"; }
 trap cleanup EXIT
-xvfb-run -a -s "-screen 0 1600x1200x24" bash -c 'wineboot --init >/dev/null 2>&1; wine "$@"' wine "$@"
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" bash -c 'wineboot --init >/dev/null 2>&1; wine "$@"' wine "$@"
