@@ -5,7 +5,8 @@
 // (build/norvane-bridge) under a temporary HOME. The page's host object is
 // installed before the page loads: invoke() goes through an exposed binding to
 // the bridge, and currentWindow() is a recording window whose resize events the
-// story fires itself.
+// story fires itself. quit() is recorded; settings, when the story gives them,
+// are kept on this side (see openBoard).
 
 import { after } from 'node:test';
 import { spawn } from 'node:child_process';
@@ -157,7 +158,7 @@ class Bridge {
 // ---------------------------------------------------------------------------
 // The host object, installed in the page before its script runs.
 
-function installHost({ seed, rejectSetInnerSize, rejectOnResized }) {
+function installHost({ seed, rejectSetInnerSize, rejectOnResized, settings }) {
   // Storage is seeded once per tab, so a reload finds what the page stored.
   if (seed && !sessionStorage.getItem('norvane-test.seeded')) {
     for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, value);
@@ -192,7 +193,17 @@ function installHost({ seed, rejectSetInnerSize, rejectOnResized }) {
     currentWindow() {
       return pageWindow;
     },
+    quit() {
+      window.__norvaneQuit();
+    },
   };
+  if (settings) {
+    const answer = (reply) => (Object.prototype.hasOwnProperty.call(reply, 'error') ? Promise.reject(reply.error) : reply.ok);
+    window.norvaneHost.settings = {
+      get: () => window.__norvaneSettings('get', null).then(answer),
+      set: (changes) => window.__norvaneSettings('set', changes).then(answer),
+    };
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -207,6 +218,8 @@ export class Board {
     this.storePath = storePathFor(home);
     this.pageErrors = [];
     this.violations = violations;
+    this.quitCalls = 0;
+    this.settingsCalls = []; // [operation, changes] as the page asked
     page.on('pageerror', (err) => this.pageErrors.push(err));
   }
 
@@ -328,6 +341,9 @@ function escapeRegExp(text) {
 //   clock          install the browser clock control before the page loads
 //   rejectSetInnerSize, rejectOnResized   error values the recording window answers with
 //   rewriteReply   (command, value) => value, applied to successful replies on their way to the page
+//   settings       the host's settings ({ shortcut, closeToTray, startAtLogin, pasteAfterCopy });
+//                  without them the host has no settings, as an older host
+//   refuseSettings (changes) => a message to refuse those changes with, or nothing to take them
 //   waitForBoard   wait for the first render (default true)
 export async function openBoard(t, options = {}) {
   if (!fs.existsSync(bridgePath)) {
@@ -377,10 +393,26 @@ export async function openBoard(t, options = {}) {
   await context.exposeBinding('__norvaneTestViolation', (_source, text) => {
     violations.push(text);
   });
+  await context.exposeBinding('__norvaneQuit', () => {
+    board.quitCalls++;
+  });
+  if (options.settings) {
+    let current = { ...options.settings };
+    await context.exposeBinding('__norvaneSettings', (_source, operation, changes) => {
+      board.settingsCalls.push(operation === 'get' ? ['get'] : ['set', changes]);
+      if (operation === 'set') {
+        const refusal = options.refuseSettings?.(changes);
+        if (refusal) return { error: refusal };
+        current = { ...current, ...changes };
+      }
+      return { ok: { ...current } };
+    });
+  }
   await context.addInitScript(installHost, {
     seed: options.storage ?? null,
     rejectSetInnerSize: options.rejectSetInnerSize ?? null,
     rejectOnResized: options.rejectOnResized ?? null,
+    settings: Boolean(options.settings),
   });
   const page = await context.newPage();
   board = new Board({ page, context, bridge, home, violations });

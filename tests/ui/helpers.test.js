@@ -220,6 +220,14 @@ test('shortcutFor', async (t) => {
     { name: 'Ctrl+N with the editor open', press: { key: 'n', ctrl: true, typing: true, editorOpen: true }, want: 'create' },
     { name: 'N without Ctrl', press: { key: 'n' }, want: null },
     { name: 'Ctrl+S is the editor own key', press: { key: 's', ctrl: true }, want: null },
+    { name: 'Ctrl+Q', press: { key: 'q', ctrl: true }, want: 'quit' },
+    { name: 'Ctrl+Q while typing', press: { key: 'Q', ctrl: true, typing: true }, want: 'quit' },
+    { name: 'Ctrl+Q with the settings panel open', press: { key: 'q', ctrl: true, settingsOpen: true }, want: 'quit' },
+    { name: 'Ctrl+Q held down, repeating', press: { key: 'q', ctrl: true, repeat: true }, want: null },
+    { name: 'Q without Ctrl', press: { key: 'q' }, want: null },
+    { name: 'Ctrl+, opens the settings', press: { key: ',', ctrl: true }, want: 'settings' },
+    { name: 'Ctrl+N with the settings panel open', press: { key: 'n', ctrl: true, settingsOpen: true }, want: null },
+    { name: 'Backspace behind the settings panel', press: { key: 'Backspace', hasSelection: true, settingsOpen: true }, want: null },
   ];
   for (const c of cases) {
     await t.test(c.name, () => assert.equal(shortcutFor({ ...base, ...c.press }), c.want));

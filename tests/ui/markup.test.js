@@ -11,6 +11,7 @@ import {
   editorMarkup,
   escapeHtml,
   menuMarkup,
+  settingsMarkup,
   shellMarkup,
   swatchesMarkup,
 } from '../../ui/assets/markup.js';
@@ -144,7 +145,7 @@ test('the swatches are written once for the card menu and the editor', () => {
 });
 
 test('the fixed parts parse cleanly and carry no inline style', () => {
-  for (const markup of [shellMarkup(), controlsMarkup({ fontSize: 18, selectionMode: true, selectedCount: 2 }),
+  for (const markup of [shellMarkup(), settingsMarkup(), controlsMarkup({ fontSize: 18, selectionMode: true, selectedCount: 2 }),
     controlsMarkup({ fontSize: 30, selectionMode: false, selectedCount: 0 })]) {
     assert.deepEqual(attributesOf(parse(markup), 'style'), []);
   }

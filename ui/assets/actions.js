@@ -1,8 +1,16 @@
 // What the user's actions do: the memo commands, the editor, the selection,
-// long presses, drag and drop and the font size. Each changes the state and
+// long presses, drag and drop, the font size, the settings panel and quitting. Each changes the state and
 // ends in render(); a command's reply replaces the memo list wholesale.
 
-import { memoCommand, storageSet } from './bridge.js';
+import {
+  SETTINGS_MISSING,
+  getSettings,
+  hasHostSettings,
+  memoCommand,
+  quitProgram,
+  setSettings,
+  storageSet,
+} from './bridge.js';
 import {
   deleted,
   dropOrder,
@@ -14,7 +22,8 @@ import {
 } from './order.js';
 import { DEFAULT_COLOR } from './palette.js';
 import { FONT_SIZE_KEY, clampFontSize } from './preferences.js';
-import { announce, findMemo, state, unpinnedIds } from './state.js';
+import { RECORD_HINT, recordedShortcut } from './shortcut.js';
+import { announce, findMemo, shownSettings, state, unpinnedIds } from './state.js';
 import { errorText } from './text.js';
 import { pageViews, render } from './page_view.js';
 
@@ -346,11 +355,131 @@ function control(action) {
     state.selectedIds.clear();
     render();
   } else if (action === 'delete-selected') deleteMemos([...state.selectedIds]);
+  else if (action === 'open-settings') openSettings();
 }
 
 export function changeFontSize(step) {
   state.fontSize = clampFontSize(state.fontSize + step);
   storageSet(FONT_SIZE_KEY, String(state.fontSize));
+  render();
+}
+
+// ---------------------------------------------------------------------------
+// The settings panel and quitting
+
+// Opens the panel with the host's settings as they are now. A host that keeps
+// no settings, or cannot read them, is said so in the status bar.
+export async function openSettings() {
+  if (state.settingsOpen) {
+    pageViews()?.settings.focus();
+    return;
+  }
+  if (!hasHostSettings()) {
+    announce(`설정을 열 수 없습니다: ${SETTINGS_MISSING}`);
+    render();
+    return;
+  }
+  let settings;
+  try {
+    settings = await getSettings();
+  } catch (error) {
+    announce(`설정 로드 실패: ${errorText(error)}`);
+    render();
+    return;
+  }
+  if (state.settingsOpen) return;
+  state.settings = settings;
+  state.settingsAsked = {};
+  state.settingsMessage = '';
+  state.settingsFailed = false;
+  state.recordingShortcut = false;
+  state.shortcutHint = '';
+  state.openMenuId = null;
+  state.settingsOpen = true;
+  render();
+}
+
+function closeSettings() {
+  state.settingsOpen = false;
+  state.recordingShortcut = false;
+  state.shortcutHint = '';
+  state.settingsMessage = '';
+  state.settingsFailed = false;
+  render();
+}
+
+let lastSettingsRequest = 0;
+
+// Asks the host for `changes`. The panel shows them at once and the host's
+// answer when it comes: all the settings as they then are, or a refusal, after
+// which the old values show again with the host's message.
+async function changeSettings(changes, succeeded, failurePrefix) {
+  const request = ++lastSettingsRequest;
+  state.settingsAsked = { ...state.settingsAsked, ...changes };
+  render();
+  try {
+    state.settings = await setSettings(changes);
+    state.settingsMessage = succeeded(state.settings);
+    state.settingsFailed = false;
+  } catch (error) {
+    state.settingsMessage = failurePrefix + errorText(error);
+    state.settingsFailed = true;
+  }
+  // Changes asked for later are still on their way, and still shown.
+  if (request === lastSettingsRequest) state.settingsAsked = {};
+  render();
+}
+
+function changeSetting(key, value) {
+  return changeSettings({ [key]: value }, () => '설정을 저장했습니다.', '설정 저장 실패: ');
+}
+
+function startRecording() {
+  state.recordingShortcut = true;
+  state.shortcutHint = RECORD_HINT;
+  render();
+}
+
+function cancelRecording() {
+  if (!state.recordingShortcut) return;
+  state.recordingShortcut = false;
+  state.shortcutHint = '';
+  render();
+}
+
+// A key pressed while recording: Escape cancels, a modifier alone waits, an
+// unusable combination is explained, a usable one becomes the new shortcut.
+function recordKey(press) {
+  const outcome = recordedShortcut(press);
+  if (outcome.kind === 'wait') return undefined;
+  if (outcome.kind === 'refuse') {
+    state.shortcutHint = outcome.reason;
+    render();
+    return undefined;
+  }
+  state.recordingShortcut = false;
+  state.shortcutHint = '';
+  if (outcome.kind === 'cancel') {
+    render();
+    return undefined;
+  }
+  if (outcome.text === shownSettings().shortcut) {
+    state.settingsMessage = `이미 ${outcome.text} 단축키를 쓰고 있습니다.`;
+    state.settingsFailed = false;
+    render();
+    return undefined;
+  }
+  return changeSettings(
+    { shortcut: outcome.text },
+    (settings) => `단축키를 바꿨습니다: ${settings.shortcut}`,
+    '단축키 변경 실패: ',
+  );
+}
+
+// Ctrl+Q: ends the program, when the host can.
+export function quit() {
+  if (quitProgram()) return;
+  announce('종료할 수 없습니다: 이 버전의 Norvane 호스트에는 종료 기능이 없습니다.');
   render();
 }
 
@@ -375,4 +504,9 @@ export const intents = {
   saveEditor,
   editDraft,
   pickDraftColor,
+  closeSettings,
+  changeSetting,
+  startRecording,
+  cancelRecording,
+  recordKey,
 };

@@ -1,10 +1,10 @@
 // The memo board's entry: wires the views to the actions and starts the page.
 //
 // The page's modules, with imports running one way:
-//   text, search, layout, keys, order, preferences, palette, markup  pure, no DOM
+//   text, search, layout, keys, shortcut, order, preferences, palette, markup  pure, no DOM
 //   bridge                                   the host object and local storage
 //   state                                    the one view-state object
-//   dom, board_view, status_view, bottom_bar_view, editor_view, page_view   the views
+//   dom, board_view, status_view, bottom_bar_view, editor_view, settings_view, page_view   the views
 //   actions, keyboard                        what the user's actions do
 //   app                                      this entry
 
@@ -13,7 +13,7 @@ import { FONT_SIZE_KEY, WINDOW_SIZE_KEY, isRestorableSize, parseWindowSize, read
 import { state } from './state.js';
 import { errorText } from './text.js';
 import { mountPage } from './page_view.js';
-import { closeMenuOnClick, intents, loadMemos, showHostStatus } from './actions.js';
+import { closeMenuOnClick, intents, loadMemos, openSettings, showHostStatus } from './actions.js';
 import { handleKeyDown, handleSummoned } from './keyboard.js';
 import { eventElement } from './dom.js';
 
@@ -38,9 +38,17 @@ async function watchWindowSize(appWindow) {
   await appWindow.onResized((size) => storageSet(WINDOW_SIZE_KEY, windowSizeText(size)));
 }
 
+let boardShown;
+const boardReady = new Promise((resolve) => {
+  boardShown = resolve;
+});
+
 async function startUp(appWindow) {
   // Before any wait: the host may hand over a status text as soon as the page has loaded.
   window.addEventListener('norvane:status', (event) => showHostStatus(event.detail));
+  // The tray menu's "설정", which may come while the page is still starting:
+  // the panel opens over the board once the board is shown.
+  window.addEventListener('norvane:open-settings', () => boardReady.then(openSettings));
   await restoreWindowSize(appWindow);
   try {
     await watchWindowSize(appWindow);
@@ -53,6 +61,7 @@ async function startUp(appWindow) {
   window.addEventListener('keydown', handleKeyDown);
   window.addEventListener('norvane:summoned', handleSummoned);
   await loadMemos();
+  boardShown();
 }
 
 let appWindow = null;

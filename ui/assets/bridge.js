@@ -1,6 +1,6 @@
-// The page's ties to its host: the memo commands and the page's window through
-// the host object, and the web view's local storage. The only module that
-// touches the host object.
+// The page's ties to its host: the memo commands, the page's window, the
+// host's settings and quitting through the host object, and the web view's
+// local storage. The only module that touches the host object.
 
 import { errorText } from './text.js';
 
@@ -20,6 +20,49 @@ export async function memoCommand(command, args = {}) {
 // The page's own window: setInnerSize(width, height) and onResized(handler).
 export function pageWindow() {
   return host().currentWindow();
+}
+
+// The host's settings ({ shortcut, closeToTray, startAtLogin, pasteAfterCopy }),
+// or null when the host keeps none (an older host).
+function hostSettings() {
+  const settings = globalThis.norvaneHost?.settings;
+  return settings && typeof settings.get === 'function' && typeof settings.set === 'function' ? settings : null;
+}
+
+export const hasHostSettings = () => hostSettings() !== null;
+
+// Resolves with the host's settings; rejects with the error value.
+export function getSettings() {
+  const settings = hostSettings();
+  if (!settings) return Promise.reject(new Error(SETTINGS_MISSING));
+  return settings.get().then(checkSettings);
+}
+
+// Changes some of the host's settings; resolves with all of them as they are
+// afterwards, or rejects with the host's message (the setting keeps its old value).
+export function setSettings(changes) {
+  const settings = hostSettings();
+  if (!settings) return Promise.reject(new Error(SETTINGS_MISSING));
+  return settings.set(changes).then(checkSettings);
+}
+
+function checkSettings(reply) {
+  if (reply === null || typeof reply !== 'object' || typeof reply.shortcut !== 'string') {
+    throw new Error('설정이 아닌 응답을 받았습니다.');
+  }
+  return reply;
+}
+
+export const SETTINGS_MISSING = '이 버전의 Norvane 호스트에는 설정 기능이 없습니다.';
+
+// Ends the program; false when the host cannot.
+export function quitProgram() {
+  const found = globalThis.norvaneHost;
+  if (typeof found?.quit !== 'function') return false;
+  Promise.resolve()
+    .then(() => found.quit())
+    .catch((error) => console.error('종료 실패:', errorText(error)));
+  return true;
 }
 
 export function storageGet(key) {

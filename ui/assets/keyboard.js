@@ -1,10 +1,20 @@
-// The keys of the page: the window's shortcuts, and the keys of the board and
+// The keys of the page: the window's shortcuts (Ctrl+Q quits), and the keys of the board and
 // the search field (marking cards, copying, starting a search).
 
 import { boardKeyFor, markMove, shortcutFor } from './keys.js';
 import { state } from './state.js';
 import { pageViews, render } from './page_view.js';
-import { changeFontSize, clearSearch, copyMemo, deleteMemos, editMemo, openNewEditor, undoLast } from './actions.js';
+import {
+  changeFontSize,
+  clearSearch,
+  copyMemo,
+  deleteMemos,
+  editMemo,
+  openNewEditor,
+  openSettings,
+  quit,
+  undoLast,
+} from './actions.js';
 
 function isTypingTarget(target) {
   return (
@@ -22,10 +32,14 @@ export function handleKeyDown(event) {
     typing: isTypingTarget(event.target),
     hasSelection: state.selectedIds.size > 0,
     editorOpen: state.editorOpen,
+    settingsOpen: state.settingsOpen,
+    repeat: event.repeat,
   });
   if (action === null) return;
   event.preventDefault();
-  if (action === 'create') openNewEditor();
+  if (action === 'quit') quit();
+  else if (action === 'settings') openSettings();
+  else if (action === 'create') openNewEditor();
   else if (action === 'font-up') changeFontSize(1);
   else if (action === 'font-down') changeFontSize(-1);
   else if (action === 'undo') undoLast();
@@ -43,7 +57,7 @@ function keyPlace(target, views) {
 
 function handleBoardKey(event) {
   const views = pageViews();
-  if (!views || state.editorOpen) return false;
+  if (!views || state.editorOpen || state.settingsOpen) return false;
   const action = boardKeyFor({
     key: event.key,
     shift: event.shiftKey,
@@ -88,9 +102,9 @@ function markCard(views, index) {
 }
 
 // The board brought up to the front: the search field takes the focus with its
-// text selected (the editor, when open, keeps it).
+// text selected (the editor or the settings panel, when open, keeps it).
 export function handleSummoned() {
   const views = pageViews();
-  if (!views || state.editorOpen) return;
+  if (!views || state.editorOpen || state.settingsOpen) return;
   views.bottomBar.focusAll();
 }

@@ -3,7 +3,12 @@
 // Which global shortcut a key press asks for, or null. `typing` is a key press in
 // a field. Delete and Backspace never delete memos while the editor is open: the
 // focus can sit on the dialog's panel, and the selection behind it is out of sight.
-export function shortcutFor({ key, ctrl, typing, hasSelection, editorOpen }) {
+// While the settings panel is open only Ctrl+Q counts (a held Ctrl+Q repeating
+// does not: it may be the tail of a combination just recorded).
+export function shortcutFor({ key, ctrl, typing, hasSelection, editorOpen, settingsOpen = false, repeat = false }) {
+  if (ctrl && (key === 'q' || key === 'Q')) return repeat ? null : 'quit';
+  if (settingsOpen) return null;
+  if (ctrl && key === ',') return 'settings';
   if (ctrl && (key === 'n' || key === 'N')) return 'create';
   if (ctrl && (key === '=' || key === '+')) return 'font-up';
   if (ctrl && key === '-') return 'font-down';

@@ -5,6 +5,7 @@
 // in place (see dom.js).
 
 import { PALETTE } from './palette.js';
+import { ALTGR_NOTE } from './shortcut.js';
 import { formatDate, previewLines } from './text.js';
 
 // Escapes a text for markup, attribute values included, with entities that
@@ -35,7 +36,7 @@ export function controlsMarkup({ fontSize, selectionMode, selectedCount }) {
   const controls = selectionMode
     ? `<div class="selection-bar"><button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드 종료</button><span>${selectedCount}개 선택</span><button class="ghost-button compact" data-action="move-selected-up">위로</button><button class="ghost-button compact" data-action="move-selected-down">아래로</button><button class="ghost-button compact" data-action="clear-selection">해제</button><button class="primary-button compact danger" data-action="delete-selected">삭제</button></div>`
     : '<button class="ghost-button compact" data-action="toggle-selection-mode">선택 모드</button>';
-  return `<span class="font-size-indicator">글자 ${fontSize}px</span>${controls}`;
+  return `<span class="font-size-indicator">글자 ${fontSize}px</span>${controls}<button class="ghost-button compact" data-action="open-settings" aria-haspopup="dialog">설정</button>`;
 }
 
 // One swatch per palette entry, `active` marked; a card menu's swatches carry
@@ -87,4 +88,21 @@ export function editorHint(editingMemo) {
 // in from the draft by the editor view.
 export function editorMarkup() {
   return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2></h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요."><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatchesMarkup('pick-draft-color', null)}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요."></textarea></div><div class="editor-actions"><p class="editor-hint"></p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
+}
+
+// The settings panel, empty: the shortcut, the switches and the messages are
+// filled in from the state by the settings view.
+export const SETTING_SWITCHES = [
+  { key: 'closeToTray', label: '창을 닫아도 트레이에서 계속 실행', help: '끄면 창을 닫을 때 Norvane이 끝납니다.' },
+  { key: 'startAtLogin', label: '로그인할 때 시작', help: '로그인하면 창 없이 트레이에서 기다립니다.' },
+  {
+    key: 'pasteAfterCopy',
+    label: '복사 후 붙여넣기',
+    help: '단축키로 불러온 뒤 메모를 복사하면 Norvane을 숨기고, 불러오기 전에 쓰던 창에 붙여넣습니다.',
+  },
+];
+
+export function settingsMarkup() {
+  const switches = SETTING_SWITCHES.map(({ key, label, help }) => `<div class="settings-switch"><input type="checkbox" id="setting-${key}" data-setting="${key}" aria-describedby="setting-${key}-help"><label for="setting-${key}">${label}</label><p class="settings-help" id="setting-${key}-help">${help}</p></div>`).join('');
+  return `<div class="modal-backdrop" data-action="close-settings"><section class="settings-modal" role="dialog" aria-modal="true" aria-labelledby="settings-heading"><div class="editor-header"><div><p class="eyebrow">Norvane</p><h2 id="settings-heading">설정</h2></div><button class="ghost-button" data-action="close-settings" aria-label="설정 닫기">닫기</button></div><div class="settings-fields"><div class="settings-shortcut"><span class="settings-label" id="settings-shortcut-label">불러오기 단축키</span><kbd class="shortcut-keys" id="settings-shortcut"></kbd><button class="ghost-button compact" data-action="record-shortcut" aria-describedby="settings-shortcut-label settings-shortcut settings-shortcut-hint" aria-pressed="false"></button><p class="settings-help">다른 프로그램을 쓰는 중에도 이 조합을 누르면 Norvane이 앞으로 나옵니다.</p><p class="settings-hint" id="settings-shortcut-hint" hidden></p><p class="settings-note" id="settings-altgr-note" hidden>${ALTGR_NOTE}</p></div>${switches}</div><p class="settings-message" role="status" aria-live="polite"></p></section></div>`;
 }

@@ -1,11 +1,12 @@
 // The page's parts, built once at the first render and then brought up to the
 // state in place by render(): the status bar, the board, the bottom bar and
-// the editor. Nothing is rebuilt whole, so the focus and a syllable being
+// the editor and the settings panel. Nothing is rebuilt whole, so the focus and a syllable being
 // composed stay where the user left them.
 
 import { createBoardView } from './board_view.js';
 import { createBottomBarView } from './bottom_bar_view.js';
 import { createEditorView } from './editor_view.js';
+import { createSettingsView } from './settings_view.js';
 import { shellMarkup } from './markup.js';
 import { findMemo, state } from './state.js';
 import { createStatusView } from './status_view.js';
@@ -36,6 +37,7 @@ function build() {
     board: createBoardView(board, intents),
     bottomBar: createBottomBarView(bottomBar, intents),
     editor: createEditorView(shell, intents),
+    settings: createSettingsView(shell, intents),
   };
 }
 
@@ -55,11 +57,15 @@ export function render() {
   views.status.update(countText(state.memos.length, views.board.visible().length));
   views.bottomBar.update();
   views.editor.update(editingMemo);
+  views.settings.update();
 
-  // The editor's content field takes the focus whenever the dialog is shown;
-  // otherwise a focused search field keeps focus and caret.
+  // The editor's content field takes the focus whenever the dialog is shown
+  // (and the settings panel is not open over it); otherwise a focused search
+  // field keeps focus and caret.
   const content = views.editor.contentField();
-  if (content) {
+  if (state.settingsOpen) {
+    // The settings panel keeps the focus it has.
+  } else if (content) {
     if (document.activeElement !== content) {
       if (focus?.id === 'memo-editor') restoreSelection(content, focus);
       else content.setSelectionRange(content.value.length, content.value.length);

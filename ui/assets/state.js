@@ -29,6 +29,16 @@ export const state = {
   longPressTimers: new Map(), // memo id -> pending timer
   longPressCardId: null, // the card whose long press fired; its next click is ignored
   markedId: null, // the card marked from the keyboard
+  settingsOpen: false, // the settings panel is shown
+  // The host's settings as it last answered ({ shortcut, closeToTray,
+  // startAtLogin, pasteAfterCopy }), and the changes asked for and not yet
+  // answered, which the panel shows meanwhile.
+  settings: null,
+  settingsAsked: {},
+  recordingShortcut: false, // the panel waits for a new combination
+  shortcutHint: '', // what the panel says about the combination being recorded
+  settingsMessage: '', // the outcome of the panel's last change
+  settingsFailed: false, // that outcome was a refusal
 };
 
 export function findMemo(id) {
@@ -37,6 +47,12 @@ export function findMemo(id) {
 
 export function unpinnedIds() {
   return unpinnedIdsOf(state.memos);
+}
+
+// The settings as the panel shows them: the host's answer with the changes
+// still on their way.
+export function shownSettings() {
+  return { ...state.settings, ...state.settingsAsked };
 }
 
 // Shows the outcome of an operation; a deletion's outcome carries the deletion.
