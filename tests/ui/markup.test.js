@@ -110,7 +110,14 @@ test('a card and its open menu keep a memo\'s texts inside their places', async 
   });
   await t.test('the title in the tooltip, the name and the heading; the preview lines trimmed', () => {
     assert.deepEqual(attributesOf(nodes, 'title').slice(0, 1), [hostile.title]);
-    assert.deepEqual(attributesOf(nodes, 'aria-label'), [`${hostile.title} <script>alert(1)</script>`]);
+    assert.deepEqual(attributesOf(nodes, 'aria-label'), [
+      `${hostile.title} <script>alert(1)</script>`,
+      `${hostile.title} 메뉴`, // the menu button
+      `${hostile.title} 메뉴`, // the menu
+      `${hostile.title} 상단 고정`,
+      ...['호박', '골드', '하늘', '에메랄드', '바이올렛', '로즈', '오렌지', '라임', '슬레이트', '잉크'].map((label) => `${hostile.title} 색상: ${label}`),
+      `${hostile.title} 삭제`,
+    ]);
     const shown = texts(nodes);
     assert.ok(shown.includes(hostile.title));
     assert.ok(shown.includes(`'line' & "two" &lt;`));
@@ -119,6 +126,24 @@ test('a card and its open menu keep a memo\'s texts inside their places', async 
     const active = nodes.filter((n) => n.attributes?.class?.split(' ').includes('is-active'));
     assert.deepEqual(active, []);
   });
+});
+
+test('a card\'s controls are named for their memo: its title, or else the start of its content', async (t) => {
+  const long = '가나다라마바사아자차카타파하'.repeat(3);
+  const cases = [
+    { name: 'a title', memo: { title: 'Door code', content: '4711' }, want: 'Door code' },
+    { name: 'no title: the first line of the content', memo: { title: '', content: '\n  first line \nsecond' }, want: 'first line' },
+    { name: 'a long first line is cut', memo: { title: '', content: long }, want: `${long.slice(0, 30)}…` },
+    { name: 'neither', memo: { title: '', content: ' \n ' }, want: '제목 없음' },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, () => {
+      const menuButton = parse(cardMarkup({ ...hostile, ...c.memo }, { menuOpen: false }))
+        .find((n) => n.attributes?.['data-action'] === 'toggle-menu');
+      assert.equal(menuButton.attributes['aria-label'], `${c.want} 메뉴`);
+      assert.equal(menuButton.attributes['aria-expanded'], 'false');
+    });
+  }
 });
 
 test('the editor is a frame without texts of a memo or inline styles; its heading and hint say what is edited', () => {
@@ -136,7 +161,7 @@ test('the editor is a frame without texts of a memo or inline styles; its headin
 test('the swatches are written once for the card menu and the editor', () => {
   const menu = parse(menuMarkup({ ...hostile, color: 'violet' })).filter((n) => n.attributes?.['data-color']);
   const editor = parse(swatchesMarkup('pick-draft-color', 'violet')).filter((n) => n.attributes?.['data-color']);
-  const pick = (nodes) => nodes.map(({ attributes: a }) => [a['data-color'], a.title, a.class]);
+  const pick = (nodes) => nodes.map(({ attributes: a }) => [a['data-color'], a.title, a.class, a['aria-pressed']]);
   assert.deepEqual(pick(menu), pick(editor));
   assert.equal(menu.length, 10);
   assert.deepEqual(menu.filter((n) => n.attributes.class.includes('is-active')).map((n) => n.attributes['data-color']), ['violet']);

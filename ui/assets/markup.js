@@ -28,7 +28,7 @@ export const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입�
 // The page's frame: header, status bar, board and bottom bar. Their contents
 // are filled in by the views.
 export function shellMarkup() {
-  return `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar" role="status" aria-live="polite"><span></span></section><section class="memo-board"><section class="memo-grid" role="list" aria-label="메모 목록"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
+  return `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar" role="status" aria-live="polite"><span></span></section><section class="memo-board"><section class="memo-grid" role="list" aria-label="메모 목록"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색" aria-label="메모 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
 }
 
 // The bottom bar's controls: the font size and the selection mode's buttons.
@@ -39,18 +39,32 @@ export function controlsMarkup({ fontSize, selectionMode, selectedCount }) {
   return `<span class="font-size-indicator">글자 ${fontSize}px</span>${controls}<button class="ghost-button compact" data-action="open-settings" aria-haspopup="dialog">설정</button>`;
 }
 
-// One swatch per palette entry, `active` marked; a card menu's swatches carry
-// their memo's id. Their fill is painted once they are in place.
-export function swatchesMarkup(action, active, id = null) {
+// One swatch per palette entry, `active` marked (and pressed, for a screen
+// reader); a card menu's swatches carry their memo's id. Each is named for its
+// colour and for what it colours (`owner`: the memo's short name, or the
+// editor's draft). Their fill is painted once they are in place.
+export function swatchesMarkup(action, active, id = null, owner = '새 메모') {
   const idAttribute = id === null ? '' : ` data-id="${escapeHtml(id)}"`;
-  return PALETTE.map(
-    (entry) => `<button class="color-swatch${active === entry.id ? ' is-active' : ''}" data-action="${action}"${idAttribute} data-color="${escapeHtml(entry.id)}" title="${escapeHtml(entry.label)}"></button>`,
-  ).join('');
+  return PALETTE.map((entry) => {
+    const on = active === entry.id;
+    return `<button class="color-swatch${on ? ' is-active' : ''}" data-action="${action}"${idAttribute} data-color="${escapeHtml(entry.id)}" title="${escapeHtml(entry.label)}" aria-label="${escapeHtml(`${owner} 색상: ${entry.label}`)}" aria-pressed="${on}"></button>`;
+  }).join('');
 }
 
 // A card's accessible name: its title and its first preview line.
 function cardName(memo, lines) {
   return `${memo.title || '제목 없음'}${lines.length ? ` ${lines[0]}` : ''}`;
+}
+
+const SHORT_NAME_LENGTH = 30;
+
+// A memo's short name, for the controls of its card: its title, or else the
+// start of its content.
+export function memoShortName(memo, lines = previewLines(memo.content)) {
+  if (memo.title) return memo.title;
+  if (!lines.length) return '제목 없음';
+  const chars = [...lines[0]];
+  return chars.length > SHORT_NAME_LENGTH ? `${chars.slice(0, SHORT_NAME_LENGTH).join('')}…` : lines[0];
 }
 
 // A memo's card, with its menu when `menuOpen`. The board's marks on it
@@ -65,13 +79,17 @@ export function cardMarkup(memo, { menuOpen }) {
   const preview = lines.length
     ? lines.map((line) => `<p class="memo-preview-line">${escapeHtml(line)}</p>`).join('')
     : '<p class="memo-preview-line is-empty">내용 없음</p>';
-  return `<article class="${classes}" data-id="${id}" role="listitem" tabindex="-1" aria-label="${escapeHtml(cardName(memo, lines))}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${escapeHtml(formatDate(memo.updated_at))}</span><span></span></div></div></article>`;
+  return `<article class="${classes}" data-id="${id}" role="listitem" tabindex="-1" aria-label="${escapeHtml(cardName(memo, lines))}" draggable="${memo.pinned ? 'false' : 'true'}" title="${escapeHtml(memo.title)}"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${memo.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button" data-action="toggle-menu" data-id="${id}" aria-label="${escapeHtml(`${memoShortName(memo, lines)} 메뉴`)}" aria-expanded="${menuOpen}">...</button>${menuOpen ? menuMarkup(memo) : ''}</div></div><h3 class="memo-title">${memo.title ? escapeHtml(memo.title) : '제목 없음'}</h3><div class="memo-preview">${preview}</div><div class="memo-card__bottom"><span>${escapeHtml(formatDate(memo.updated_at))}</span><span></span></div></div></article>`;
 }
 
 // A card's open menu: pin, colours, delete.
+// Its controls are named for what they do and for their memo.
 export function menuMarkup(memo) {
   const id = escapeHtml(memo.id);
-  return `<div class="memo-menu" data-menu-root="true"><button class="menu-item" data-action="toggle-pin" data-id="${id}">${memo.pinned ? '상단 고정 해제' : '상단 고정'}</button><div class="menu-color-grid">${swatchesMarkup('pick-color', memo.color, memo.id)}</div><button class="menu-item danger" data-action="delete-one" data-id="${id}">삭제</button></div>`;
+  const name = memoShortName(memo);
+  const pin = memo.pinned ? '상단 고정 해제' : '상단 고정';
+  const label = (text) => escapeHtml(`${name} ${text}`);
+  return `<div class="memo-menu" data-menu-root="true" role="group" aria-label="${label('메뉴')}"><button class="menu-item" data-action="toggle-pin" data-id="${id}" aria-label="${label(pin)}">${pin}</button><div class="menu-color-grid">${swatchesMarkup('pick-color', memo.color, memo.id, name)}</div><button class="menu-item danger" data-action="delete-one" data-id="${id}" aria-label="${label('삭제')}">삭제</button></div>`;
 }
 
 // The editor's heading and hint, for a new memo (`editingMemo` undefined) or
@@ -87,7 +105,7 @@ export function editorHint(editingMemo) {
 // The editor dialog, empty: its heading, hint, fields and colour are filled
 // in from the draft by the editor view.
 export function editorMarkup() {
-  return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2></h2></div><button class="ghost-button" data-action="close-editor">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요."><label class="editor-label">메모 색상</label><div class="editor-color-grid">${swatchesMarkup('pick-draft-color', null)}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요."></textarea></div><div class="editor-actions"><p class="editor-hint"></p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
+  return `<div class="modal-backdrop" data-action="close-editor"><section class="editor-modal" role="dialog" aria-modal="true" aria-labelledby="editor-heading"><div class="editor-header"><div><p class="eyebrow">메모 편집</p><h2 id="editor-heading"></h2></div><button class="ghost-button" data-action="close-editor" aria-label="편집 닫기">닫기</button></div><div class="editor-fields"><label class="editor-label" for="memo-title">제목</label><input id="memo-title" class="editor-input" placeholder="메모 제목을 입력하세요."><span class="editor-label" id="editor-color-label">메모 색상</span><div class="editor-color-grid" role="group" aria-labelledby="editor-color-label">${swatchesMarkup('pick-draft-color', null)}</div><label class="editor-label" for="memo-editor">내용</label><textarea id="memo-editor" class="editor-textarea" placeholder="복사될 실제 내용을 입력하세요."></textarea></div><div class="editor-actions"><p class="editor-hint"></p><button class="primary-button" data-action="save-editor">저장</button></div></section></div>`;
 }
 
 // The settings panel, empty: the shortcut, the switches and the messages are
