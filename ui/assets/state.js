@@ -29,6 +29,9 @@ export const state = {
   longPressTimers: new Map(), // memo id -> pending timer
   longPressCardId: null, // the card whose long press fired; its next click is ignored
   markedId: null, // the card marked from the keyboard
+  conflictCopies: [], // the copies beside the store file, as last listed
+  deferredCopies: new Set(), // names put off with "나중에" for this session
+  mergingCopy: null, // the copy being merged, while its command runs
 };
 
 export function findMemo(id) {
@@ -37,6 +40,11 @@ export function findMemo(id) {
 
 export function unpinnedIds() {
   return unpinnedIdsOf(state.memos);
+}
+
+// The copies the conflict bar offers, in the order listed: those not put off.
+export function pendingCopies() {
+  return state.conflictCopies.filter((copy) => !state.deferredCopies.has(copy.file));
 }
 
 // Shows the outcome of an operation; a deletion's outcome carries the deletion.
