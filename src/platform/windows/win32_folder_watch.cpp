@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <future>
 #include <set>
 #include <thread>
 #include <utility>
@@ -31,7 +32,11 @@ public:
           m_stop(stop),
           m_io(io)
     {
+        // Changes are recorded only from the first read on: the watch is
+        // started once that read is under way (or the folder found missing).
+        std::future<void> started = m_started.get_future();
         m_thread = std::thread([this] { run(); });
+        started.wait();
     }
 
     ~Win32FolderWatch() override
@@ -50,6 +55,7 @@ private:
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
             if (directory.valid()) return true;
+            started();
             if (::WaitForSingleObject(m_stop.get(), k_missing_folder_poll_ms) == WAIT_OBJECT_0) return false;
         }
     }
@@ -57,7 +63,10 @@ private:
     void run()
     {
         Handle directory;
-        if (!open_folder(directory)) return;
+        if (!open_folder(directory)) {
+            started();
+            return;
+        }
         std::set<std::string> names;
         bool pending = false;  // changes gathered and not yet told
         bool lost_count = false;
@@ -65,8 +74,10 @@ private:
             OVERLAPPED overlapped{};
             overlapped.hEvent = m_io.get();
             ::ResetEvent(m_io.get());
-            if (!::ReadDirectoryChangesW(directory.get(), m_buffer, sizeof m_buffer, FALSE, k_watched_changes, nullptr,
-                                         &overlapped, nullptr)) {
+            const bool reading = ::ReadDirectoryChangesW(directory.get(), m_buffer, sizeof m_buffer, FALSE,
+                                                         k_watched_changes, nullptr, &overlapped, nullptr);
+            started();
+            if (!reading) {
                 // The folder went away (removed or renamed): watch it again once it is back.
                 if (pending) tell(names, lost_count, pending);
                 if (!open_folder(directory)) return;
@@ -111,6 +122,13 @@ private:
         }
     }
 
+    void started()
+    {
+        if (m_told_started) return;
+        m_told_started = true;
+        m_started.set_value();
+    }
+
     void tell(std::set<std::string>& names, bool& lost_count, bool& pending)
     {
         std::vector<std::string> told;
@@ -126,6 +144,8 @@ private:
     FolderChanged m_changed;
     Handle m_stop;
     Handle m_io;
+    std::promise<void> m_started;
+    bool m_told_started = false;  // the watch's thread only
     // DWORD-aligned, as the change records require.
     alignas(DWORD) std::byte m_buffer[64 * 1024];
     std::thread m_thread;
