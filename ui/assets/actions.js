@@ -81,7 +81,7 @@ export async function storeChanged(what) {
 // Asks for the copies beside the store file and shows the first one waiting.
 // A failure keeps the bar as it was: the board's own message stays in the
 // status bar (the store's reading message, which the copies share, is already there).
-export async function refreshConflictCopies() {
+async function refreshConflictCopies() {
   try {
     state.conflictCopies = await conflictCopiesCommand();
   } catch (error) {
