@@ -121,4 +121,15 @@ Result<MemoList> reload_memos(const StoreLocation& location, MemoState& state)
     return publish_memos(state, std::move(contents->memos), std::move(contents->version));
 }
 
+bool store_file_moved_on(const StoreLocation& location, MemoState& state)
+{
+    HeldMemos held = copy_held(state);
+    if (!held.held) return false;
+    auto file = StoreFile::open(location);
+    if (!file) return true;
+    auto now = file->look();
+    if (!now) return true;
+    return held.version != *now;
+}
+
 }  // namespace norvane

@@ -66,4 +66,11 @@ Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, c
 // written, the state's list is taken as it is. A failed read leaves the state alone.
 Result<MemoList> reload_memos(const StoreLocation& location, MemoState& state);
 
+// Whether the store file is no longer the version the state last read or
+// wrote: someone else wrote, replaced or removed it. Our own writes leave the
+// state holding the file's new version, so they never count. False while the
+// state holds nothing yet; a look at the file that fails counts as a change,
+// so that reading it again tells what is wrong.
+bool store_file_moved_on(const StoreLocation& location, MemoState& state);
+
 }  // namespace norvane

@@ -49,11 +49,12 @@ function webkitStandIn() {
     resize: (width, height) => window.__norvaneResized(width, height),
     summon: () => window.__norvaneSummoned(),
     status: (text) => window.__norvaneStatus(text),
+    storeChanged: (what) => window.__norvaneStoreChanged(what),
   };
 }
 
 // WebView2: the page posts {id, channel, message}; the host posts back
-// {id, ok, value} and the notices {resized}, {summoned} and {status}.
+// {id, ok, value} and the notices {resized}, {summoned}, {status} and {storeChanged}.
 function messageChannelStandIn() {
   const window = new EventTarget();
   const channel = new EventTarget();
@@ -77,6 +78,7 @@ function messageChannelStandIn() {
     resize: (width, height) => deliver({ resized: { width, height } }),
     summon: () => deliver({ summoned: true }),
     status: (text) => deliver({ status: text }),
+    storeChanged: (what) => deliver({ storeChanged: what }),
   };
 }
 
@@ -192,6 +194,15 @@ for (const { name, make } of transports) {
     bridge.status('0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.');
     bridge.status('');
     assert.deepEqual(texts, ['0.6.0 버전이 나왔습니다. 시스템의 패키지 관리자로 설치하세요.', '']);
+  });
+
+  test(`${name}: another program's change to the store becomes the page's store-changed event`, () => {
+    const bridge = make();
+    const told = [];
+    bridge.window.addEventListener('norvane:store-changed', (event) => told.push(event.detail));
+    bridge.storeChanged('memos');
+    bridge.storeChanged('copies');
+    assert.deepEqual(told, ['memos', 'copies']);
   });
 }
 

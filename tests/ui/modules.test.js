@@ -14,7 +14,7 @@ const LAYER_OF = {
   'preferences.js': 'pure', 'palette.js': 'pure', 'markup.js': 'pure', 'shortcut.js': 'pure',
   'bridge.js': 'bridge',
   'state.js': 'state',
-  'dom.js': 'views', 'board_view.js': 'views', 'status_view.js': 'views', 'bottom_bar_view.js': 'views', 'editor_view.js': 'views',
+  'dom.js': 'views', 'board_view.js': 'views', 'status_view.js': 'views', 'bottom_bar_view.js': 'views', 'conflict_bar_view.js': 'views', 'editor_view.js': 'views',
   'settings_view.js': 'views',
   'page_view.js': 'page',
   'actions.js': 'actions',

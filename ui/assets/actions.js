@@ -4,6 +4,7 @@
 
 import {
   SETTINGS_MISSING,
+  conflictCopiesCommand,
   getSettings,
   hasHostSettings,
   memoCommand,
@@ -23,7 +24,7 @@ import {
 import { DEFAULT_COLOR } from './palette.js';
 import { FONT_SIZE_KEY, clampFontSize } from './preferences.js';
 import { RECORD_HINT, recordedShortcut } from './shortcut.js';
-import { announce, findMemo, shownSettings, state, unpinnedIds } from './state.js';
+import { announce, findMemo, pendingCopies, shownSettings, state, unpinnedIds } from './state.js';
 import { errorText } from './text.js';
 import { pageViews, render } from './page_view.js';
 
@@ -34,7 +35,8 @@ export const LONG_PRESS_MS = 1500;
 
 // Runs one memo command. On success the reply becomes the list and `succeed`
 // updates the rest of the state and announces the outcome; on failure `fail`
-// (if given) runs and the status shows the prefix with the error. Renders last.
+// (if given) runs and the status shows the prefix with the error. Renders
+// last; resolves with whether the command succeeded.
 async function runCommand(command, args, failurePrefix, succeed, fail) {
   let reply;
   try {
@@ -43,17 +45,97 @@ async function runCommand(command, args, failurePrefix, succeed, fail) {
     fail?.();
     announce(failurePrefix + errorText(error));
     render();
-    return;
+    return false;
   }
   state.memos = reply;
   succeed();
   render();
+  return true;
 }
 
 export async function loadMemos() {
-  await runCommand('load_memos', {}, '메모 로드 실패: ', () => {});
+  const loaded = await runCommand('load_memos', {}, '메모 로드 실패: ', () => {});
   // The frame that first shows the board, for the window benchmark.
   requestAnimationFrame(() => performance.mark('norvane:first-board'));
+  if (loaded) await refreshConflictCopies();
+}
+
+// ---------------------------------------------------------------------------
+// The store file changed by another program, and the copies beside it
+
+// Another program changed the store's folder: `what` is 'memos' when the store
+// file itself changed, 'copies' when only copies beside it came or went. The
+// list is read again as at start and the board keeps its place, the
+// selection of the memos still there and an open editor with its draft (its
+// save then applies to the new list). A file that does not read leaves the
+// board as it was and says so.
+export async function storeChanged(what) {
+  if (what === 'copies') {
+    await refreshConflictCopies();
+    return;
+  }
+  const loaded = await runCommand('load_memos', {}, '바뀐 메모 파일 읽기 실패: ', () => {
+    const present = new Set(state.memos.map((memo) => memo.id));
+    const selected = state.selectedIds.size;
+    for (const id of [...state.selectedIds]) if (!present.has(id)) state.selectedIds.delete(id);
+    if (selected > 0 && state.selectedIds.size === 0) state.selectionMode = false;
+    if (state.openMenuId !== null && !present.has(state.openMenuId)) state.openMenuId = null;
+    if (state.markedId !== null && !present.has(state.markedId)) state.markedId = null;
+    // The last move's order was of a list that is gone.
+    state.undo = orderDropped(state.undo);
+    announce('다른 프로그램이 바꾼 메모 파일을 다시 읽었습니다.');
+  });
+  if (loaded) await refreshConflictCopies();
+}
+
+// Asks for the copies beside the store file and shows the first one waiting.
+// A failure keeps the bar as it was: the board's own message stays in the
+// status bar (the store's reading message, which the copies share, is already there).
+async function refreshConflictCopies() {
+  try {
+    state.conflictCopies = await conflictCopiesCommand();
+  } catch (error) {
+    console.error('충돌 사본 확인 실패:', errorText(error));
+    return;
+  }
+  render();
+}
+
+// "합치기": merges the copy into the board; the bar then moves to the next copy.
+// A merge that failed after it was committed (the copy could not be set
+// aside) is still shown: the list is read again, quietly.
+async function mergeCopy(file) {
+  if (state.mergingCopy !== null) return;
+  state.mergingCopy = file;
+  render();
+  const merged = await runCommand(
+    'merge_conflict_copy',
+    { file },
+    '사본 합치기 실패: ',
+    () => {
+      state.mergingCopy = null;
+      state.undo = orderDropped(state.undo);
+      announce('다른 기기의 사본을 합쳤습니다. 사본 파일은 backups 폴더로 옮겼습니다.');
+    },
+    () => {
+      state.mergingCopy = null;
+    },
+  );
+  if (!merged) {
+    try {
+      state.memos = await memoCommand('load_memos');
+      render();
+    } catch {
+      // The failure is already in the status bar.
+    }
+  }
+  await refreshConflictCopies();
+}
+
+// "나중에": the copies now offered are not offered again in this session.
+function deferCopies() {
+  for (const copy of pendingCopies()) state.deferredCopies.add(copy.file);
+  render();
 }
 
 // A text from the host for the status bar; it stays until the next action speaks.
@@ -509,4 +591,6 @@ export const intents = {
   startRecording,
   cancelRecording,
   recordKey,
+  mergeCopy,
+  deferCopies,
 };

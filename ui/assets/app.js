@@ -4,7 +4,8 @@
 //   text, search, layout, keys, shortcut, order, preferences, palette, markup  pure, no DOM
 //   bridge                                   the host object and local storage
 //   state                                    the one view-state object
-//   dom, board_view, status_view, bottom_bar_view, editor_view, settings_view, page_view   the views
+//   dom, board_view, status_view, conflict_bar_view, bottom_bar_view,
+//   editor_view, settings_view, page_view   the views
 //   actions, keyboard                        what the user's actions do
 //   app                                      this entry
 
@@ -13,7 +14,7 @@ import { FONT_SIZE_KEY, WINDOW_SIZE_KEY, isRestorableSize, parseWindowSize, read
 import { state } from './state.js';
 import { errorText } from './text.js';
 import { mountPage } from './page_view.js';
-import { closeMenuOnClick, intents, loadMemos, openSettings, showHostStatus } from './actions.js';
+import { closeMenuOnClick, intents, loadMemos, openSettings, showHostStatus, storeChanged } from './actions.js';
 import { handleKeyDown, handleSummoned } from './keyboard.js';
 import { eventElement } from './dom.js';
 
@@ -60,6 +61,8 @@ async function startUp(appWindow) {
   document.addEventListener('click', (event) => closeMenuOnClick(eventElement(event)));
   window.addEventListener('keydown', handleKeyDown);
   window.addEventListener('norvane:summoned', handleSummoned);
+  // Another program changed the store file or left a copy beside it.
+  window.addEventListener('norvane:store-changed', (event) => storeChanged(event.detail));
   await loadMemos();
   boardShown();
 }

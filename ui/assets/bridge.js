@@ -17,6 +17,15 @@ export async function memoCommand(command, args = {}) {
   return reply;
 }
 
+// Asks for the copies that sync tools left beside the store file; resolves
+// with the list of {file, only_in_copy, different} or {file, error}, rejects
+// with the error value.
+export async function conflictCopiesCommand() {
+  const reply = await host().invoke('list_conflict_copies', {});
+  if (!Array.isArray(reply)) throw new Error('충돌 사본 목록이 아닌 응답을 받았습니다.');
+  return reply;
+}
+
 // The page's own window: setInnerSize(width, height) and onResized(handler).
 export function pageWindow() {
   return host().currentWindow();

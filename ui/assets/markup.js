@@ -25,10 +25,10 @@ export function escapeHtml(value) {
 export const HINT_LINE_1 = '즐겨찾기를 상단에 고정하고, 일반 메모는 드래그나 선택 이동으로 정렬합니다.';
 export const HINT_LINE_2 = '좌클릭은 내용 복사, 우클릭은 수정입니다. [Ctrl + N : 새 메모] [Ctrl + +, - : 글자 크기]';
 
-// The page's frame: header, status bar, board and bottom bar. Their contents
+// The page's frame: header, status bar, conflict bar, board and bottom bar. Their contents
 // are filled in by the views.
 export function shellMarkup() {
-  return `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar" role="status" aria-live="polite"><span></span></section><section class="memo-board"><section class="memo-grid" role="list" aria-label="메모 목록"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색" aria-label="메모 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
+  return `<main class="shell"><header class="hero"><div><p>${HINT_LINE_1}<br>${HINT_LINE_2}</p></div><button class="add-button" data-action="create">+ 새 메모</button></header><section class="status-bar" role="status" aria-live="polite"><span></span></section><section class="conflict-bar" role="alert" hidden><p class="conflict-bar__text"></p><div class="conflict-bar__actions"><button class="primary-button compact" data-action="merge-copy">합치기</button><button class="ghost-button compact" data-action="defer-copies">나중에</button></div></section><section class="memo-board"><section class="memo-grid" role="list" aria-label="메모 목록"></section></section><footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search" placeholder="제목 또는 내용 검색" aria-label="메모 검색"><span class="bottom-hint"></span></div><div class="bottom-controls"></div></footer></main>`;
 }
 
 // The bottom bar's controls: the font size and the selection mode's buttons.

@@ -1,10 +1,11 @@
 // The page's parts, built once at the first render and then brought up to the
-// state in place by render(): the status bar, the board, the bottom bar and
-// the editor and the settings panel. Nothing is rebuilt whole, so the focus and a syllable being
+// state in place by render(): the status bar, the conflict bar, the board,
+// the bottom bar, the editor and the settings panel. Nothing is rebuilt whole, so the focus and a syllable being
 // composed stay where the user left them.
 
 import { createBoardView } from './board_view.js';
 import { createBottomBarView } from './bottom_bar_view.js';
+import { createConflictBarView } from './conflict_bar_view.js';
 import { createEditorView } from './editor_view.js';
 import { createSettingsView } from './settings_view.js';
 import { shellMarkup } from './markup.js';
@@ -30,10 +31,11 @@ export function pageViews() {
 function build() {
   root.innerHTML = shellMarkup();
   const shell = root.firstElementChild;
-  const [hero, status, board, bottomBar] = shell.children;
+  const [hero, status, conflicts, board, bottomBar] = shell.children;
   hero.querySelector('[data-action="create"]').addEventListener('click', () => intents.create());
   views = {
     status: createStatusView(status, intents),
+    conflicts: createConflictBarView(conflicts, intents),
     board: createBoardView(board, intents),
     bottomBar: createBottomBarView(bottomBar, intents),
     editor: createEditorView(shell, intents),
@@ -55,6 +57,7 @@ export function render() {
   const editingMemo = state.editingId === null ? undefined : findMemo(state.editingId);
   views.board.update();
   views.status.update(countText(state.memos.length, views.board.visible().length));
+  views.conflicts.update();
   views.bottomBar.update();
   views.editor.update(editingMemo);
   views.settings.update();

@@ -39,6 +39,9 @@ export const state = {
   shortcutHint: '', // what the panel says about the combination being recorded
   settingsMessage: '', // the outcome of the panel's last change
   settingsFailed: false, // that outcome was a refusal
+  conflictCopies: [], // the copies beside the store file, as last listed
+  deferredCopies: new Set(), // names put off with "나중에" for this session
+  mergingCopy: null, // the copy being merged, while its command runs
 };
 
 export function findMemo(id) {
@@ -53,6 +56,11 @@ export function unpinnedIds() {
 // still on their way.
 export function shownSettings() {
   return { ...state.settings, ...state.settingsAsked };
+}
+
+// The copies the conflict bar offers, in the order listed: those not put off.
+export function pendingCopies() {
+  return state.conflictCopies.filter((copy) => !state.deferredCopies.has(copy.file));
 }
 
 // Shows the outcome of an operation; a deletion's outcome carries the deletion.

@@ -15,6 +15,19 @@ export function countText(memoCount, visibleCount) {
   return `전체 메모 ${visibleCount}개`;
 }
 
+// The conflict bar's text for one copy a sync tool left beside the store file
+// ({file, only_in_copy, different}, or {file, error} when it does not read),
+// with how many more copies wait after it.
+export function conflictCopyText(copy, waiting = 0) {
+  const more = waiting > 0 ? ` 이 밖에도 사본 ${waiting}개가 더 있습니다.` : '';
+  if (copy.error !== undefined) {
+    return `다른 기기에서 저장된 사본을 읽을 수 없습니다: ${copy.file} — ${copy.error}${more}`;
+  }
+  const only = Number(copy.only_in_copy) || 0;
+  const different = Number(copy.different) || 0;
+  return `다른 기기에서 저장된 사본이 있습니다: ${copy.file} — 이 사본에만 있는 메모 ${only}개, 양쪽에서 내용이 다른 메모 ${different}개.${more}`;
+}
+
 // A stored date-time in the local time zone, written the way ko-KR writes a short
 // month, the day and a two-digit 12-hour time: "3월 11일 오후 03:05". The text is
 // put together here rather than by Intl because engines' locale data differ in

@@ -6,7 +6,8 @@
 //
 // where the transport is webkit_transport.js or message_transport.js: a
 // function that takes the notices the host may give the page
-// (`resized(width, height)`, `summoned()`, `status(text)`) and returns
+// (`resized(width, height)`, `summoned()`, `status(text)`,
+// `storeChanged(what)`) and returns
 // `post(channel, message)`, which sends `message` on the named channel
 // ('norvaneCommand' or 'norvaneWindow') and returns a promise of the reply
 // that rejects with the error value itself.
@@ -29,7 +30,11 @@
   // A text from the host for the status bar (a newer version that the
   // system's package manager installs).
   const status = (text) => window.dispatchEvent(new CustomEvent('norvane:status', { detail: String(text) }));
-  const post = transport({ resized, summoned, status });
+  // Another program changed the store's folder: 'memos' (the store file) or
+  // 'copies' (only the copies beside it).
+  const storeChanged = (what) =>
+    window.dispatchEvent(new CustomEvent('norvane:store-changed', { detail: String(what) }));
+  const post = transport({ resized, summoned, status, storeChanged });
 
   const mainWindow = Object.freeze({
     label: 'main',
@@ -55,4 +60,5 @@
   Object.defineProperty(window, '__norvaneResized', { value: resized });
   Object.defineProperty(window, '__norvaneSummoned', { value: summoned });
   Object.defineProperty(window, '__norvaneStatus', { value: status });
+  Object.defineProperty(window, '__norvaneStoreChanged', { value: storeChanged });
 })

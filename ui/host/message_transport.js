@@ -3,8 +3,10 @@
 // The page posts `{id, channel, message}`; the host answers with
 // `{id, ok, value}`, tells of a resize with `{resized: {width, height}}` and
 // of the window brought to the front by the global shortcut with
-// `{summoned: true}`, and hands it a status-bar text with `{status: text}`. Ids are a counter, so each answer finds its call
-// whatever the order the answers come in.
+// `{summoned: true}`, hands it a status-bar text with `{status: text}` and
+// tells of another program's change to the store's folder with
+// `{storeChanged: 'memos' | 'copies'}`. Ids are a counter, so each answer
+// finds its call whatever the order the answers come in.
 (function messageTransport(notices) {
   'use strict';
   const webview = window.chrome.webview;
@@ -25,6 +27,10 @@
     }
     if (typeof reply.status === 'string') {
       notices.status(reply.status);
+      return;
+    }
+    if (typeof reply.storeChanged === 'string') {
+      notices.storeChanged(reply.storeChanged);
       return;
     }
     const call = pending.get(reply.id);

@@ -14,6 +14,7 @@ namespace {
 constexpr std::string_view k_resized_hook = "__norvaneResized";
 constexpr std::string_view k_summoned_hook = "__norvaneSummoned";
 constexpr std::string_view k_status_hook = "__norvaneStatus";
+constexpr std::string_view k_store_changed_hook = "__norvaneStoreChanged";
 
 std::optional<std::string> host_file(std::string_view path)
 {
@@ -58,6 +59,11 @@ std::string status_hook_call(std::string_view text)
     // replacement characters instead of ending the program.
     return hook_call(k_status_hook,
                      nlohmann::json(std::string{text}).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+}
+
+std::string store_changed_hook_call(std::string_view what)
+{
+    return hook_call(k_store_changed_hook, nlohmann::json(std::string{what}).dump());
 }
 
 }  // namespace norvane::desktop

@@ -24,8 +24,11 @@ Result<std::string> bridge_script(BridgeTransport transport);
 // and that the global shortcut brought the window to the front, and that
 // hand the page a text for its status bar, for hosts that reach the page by
 // running a script in it. Harmless before the bridge script has run.
+// store_changed_hook_call tells the page that another program changed the
+// store's folder (`what`: "memos" or "copies", see store_watch.h).
 std::string resized_hook_call(PhysicalSize size);
 std::string summoned_hook_call();
 std::string status_hook_call(std::string_view text);
+std::string store_changed_hook_call(std::string_view what);
 
 }  // namespace norvane::desktop

@@ -10,6 +10,7 @@
 #include "platform/folders.h"
 #include "platform/process_restart.h"
 #include "shell/desktop/desktop_app.h"
+#include "shell/desktop/store_watch.h"
 #include "shell/update/executable.h"
 #include "shell/update/http_updater.h"
 #include "store/memo_state.h"
@@ -60,6 +61,15 @@ void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
         fail_start(window.error());
     }
     set_up();
+    // The board follows the store file when another program changes it; our
+    // own writes are told apart by the file's identity, which the state keeps.
+    if (Result<std::filesystem::path> store = store_file_path(app.store_location())) {
+        toolkit.watch_store_folder(store->parent_path(), [&app, &state, &toolkit](std::vector<std::string> names) {
+            if (auto what = store_change_for_page(app.store_location(), state, names)) {
+                toolkit.tell_store_changed(*what);
+            }
+        });
+    }
     toolkit.run();
 
     // Background work (an update check waiting on the network) is not waited

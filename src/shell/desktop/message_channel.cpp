@@ -36,6 +36,11 @@ std::string channel_summoned()
     return R"({"summoned":true})";
 }
 
+std::string channel_store_changed(std::string_view what)
+{
+    return nlohmann::json{{"storeChanged", std::string{what}}}.dump();
+}
+
 void handle_channel_message(std::string_view message, const CommandHandler& commands, WindowControl& window,
                             std::function<void(std::string reply)> post_reply)
 {

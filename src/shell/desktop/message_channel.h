@@ -29,6 +29,10 @@ std::string channel_resized(PhysicalSize size);
 // The notice that the global shortcut brought the window to the front.
 std::string channel_summoned();
 
+// The notice that another program changed the store's folder:
+// `{"storeChanged": what}`, `what` being "memos" or "copies".
+std::string channel_store_changed(std::string_view what);
+
 // Handles one message the page posted: a call on either channel goes to
 // handle_command_call or handle_window_call, and its answer, whenever and on
 // whatever thread it comes, is handed to `post_reply` as a whole message. A

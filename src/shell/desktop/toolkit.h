@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +62,18 @@ public:
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
     }
+
+    // Watches the files directly in `folder` (the store's) and calls `changed`
+    // on the event loop's thread with the names changed, once they have been
+    // quiet for a moment; see platform/folder_watch.h. A toolkit that cannot
+    // watch says so in one line on standard error and the window works on.
+    virtual void watch_store_folder(const std::filesystem::path& folder,
+                                    std::function<void(std::vector<std::string> names)> changed) = 0;
+
+    // Tells the page that another program changed the store's folder
+    // (`what`: "memos" or "copies"). Dropped while the page is not loaded:
+    // a page that loads reads the store itself.
+    virtual void tell_store_changed(std::string_view what) = 0;
 
     // Runs the event loop until the main window is closed.
     virtual void run() = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -10,11 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/folders.h"
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/message_channel.h"
 #include "shell/desktop/page_address.h"
 #include "shell/desktop/page_calls.h"
+#include "shell/desktop/store_watch.h"
 #include "shell/desktop/window_rules.h"
+#include "store/memo_state.h"
+#include "temp_folder.h"
 
 namespace norvane::desktop {
 namespace {
@@ -313,7 +318,9 @@ TEST(BridgeScript, IsTheHostObjectOverEachTransportWithTheHooksTheHostCalls)
     auto hook_of = [](const std::string& call) {
         return call.substr(std::string{"window."}.size(), call.find(' ') - std::string{"window."}.size());
     };
-    const std::string hooks[] = {hook_of(resized_hook_call({1500, 1075})), hook_of(summoned_hook_call())};
+    const std::string hooks[] = {hook_of(resized_hook_call({1500, 1075})), hook_of(summoned_hook_call()),
+                                 hook_of(status_hook_call("")), hook_of(store_changed_hook_call("memos"))};
+    EXPECT_EQ(store_changed_hook_call("memos"), "window." + hooks[3] + " && window." + hooks[3] + "(\"memos\");");
     EXPECT_EQ(resized_hook_call({1500, 1075}), "window." + hooks[0] + " && window." + hooks[0] + "(1500, 1075);");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -397,6 +404,60 @@ TEST(MessageChannel, AValueThatIsNotJsonRejectsTheCall)
     EXPECT_EQ(channel_reply(3, "", true), R"({"id":3,"ok":false,"value":"응답을 읽을 수 없습니다."})");
     EXPECT_EQ(channel_resized({1800, 1290}), R"({"resized":{"height":1290,"width":1800}})");
     EXPECT_EQ(channel_summoned(), R"({"summoned":true})");
+    EXPECT_EQ(channel_store_changed("copies"), R"({"storeChanged":"copies"})");
+}
+
+// What the store folder's watch tells the page, as the store file goes from
+// unread to our own write, another program's write, a read again and a broken file.
+TEST(StoreWatch, TellsThePageOfOtherProgramsChangesAndNotOfOurOwn)
+{
+    test::TempFolder home;
+    platform::FixedFolders folders{home.path() / "Documents", home.path() / "AppData"};
+    StoreLocation location{folders};
+    MemoState state;
+    const std::filesystem::path store = home.path() / "Documents" / "Norvane" / "memos.json";
+    auto rewrite = [&store](const char* text) { std::ofstream(store, std::ios::binary | std::ios::trunc) << text; };
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> names;
+        std::optional<std::string_view> want;
+    };
+    auto check = [&](const char* step, std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string{step} + ": " + c.name);
+            EXPECT_EQ(store_change_for_page(location, state, c.names), c.want);
+        }
+    };
+    const std::vector<std::string> ours{".memos.json.abcdefghijkl.tmp", ".memos.json.lock", "backups"};
+
+    // Before the board read the store, its first read is still to come.
+    check("nothing read yet", {{"the store file", {"memos.json"}, std::nullopt}});
+
+    ASSERT_TRUE(change_memos(location, state, [](MemoList&) { return Result<void>{}; }));
+    check("after our own write", {
+                                     {"the store file", {"memos.json"}, std::nullopt},
+                                     {"in other letter case", {"MEMOS.JSON"}, std::nullopt},
+                                     {"our temporary file, lock and backups", ours, std::nullopt},
+                                     {"a copy", {"memos-LAPTOP.json", "notes.txt"}, "copies"},
+                                     {"the count lost", {}, "copies"},
+                                 });
+
+    rewrite("[ ]");
+    check("after another program's write", {
+                                               {"the store file", {"memos.json"}, "memos"},
+                                               {"with a copy", {"memos (1).json", "memos.json"}, "memos"},
+                                               {"the count lost", {}, "memos"},
+                                               {"only a copy", {"memos (1).json"}, "copies"},
+                                           });
+
+    ASSERT_TRUE(reload_memos(location, state));
+    check("read again", {{"the store file", {"memos.json"}, std::nullopt}});
+
+    rewrite("[{");
+    check("a file that does not read", {{"the store file", {"memos.json"}, "memos"}});
+    std::filesystem::remove(store);
+    check("the file removed", {{"the store file", {"memos.json"}, "memos"}});
 }
 
 }  // namespace

@@ -242,6 +242,66 @@ describe('view preferences across a restart', () => {
   }
 });
 
+describe('a store file changed by another program', () => {
+  const draftShown = (session) =>
+    session.run("return [document.querySelector('#memo-title')?.value, document.querySelector('#memo-editor')?.value];");
+  // Another process writes the store: a sync tool moves a new file into
+  // place, a text editor writes the file itself.
+  const writers = [
+    { name: 'moved into place', script: 'fs.writeFileSync(file + ".part", text); fs.renameSync(file + ".part", file);' },
+    { name: 'written in place', script: 'fs.writeFileSync(file, text);' },
+  ];
+  const writeAsAnotherProgram = (file, text, script) =>
+    run(process.execPath, ['-e', `const fs = require('fs'); const [file, text] = process.argv.slice(1); ${script}`, file, text]);
+
+  test('shows the new memo at once, an open editor keeps its draft, and our own writes read nothing again', async (t) => {
+    const home = await makeHome(storeText(threeMemos));
+    try {
+      await withBoard(home, async (session) => {
+        // Our own write: a copy of a memo, then the editor opened with a draft typed.
+        const [card] = await session.find('.memo-card[data-id="m-second"]');
+        await session.click(card);
+        await waitFor(async () => (await statusMessage(session)) === '메모 내용을 클립보드에 복사했습니다.', 'the copy');
+        await session.chord(CONTROL, 'n');
+        await waitFor(() => session.run("return document.activeElement?.id === 'memo-editor';"), 'the editor');
+        await session.keys('쓰던 메모');
+        const [title] = await session.find('#memo-title');
+        await session.click(title);
+        await session.keys('새 제목');
+        // Well past the watch's quiet time: our write has not been read again.
+        await new Promise((resolve) => setTimeout(resolve, 600));
+        assert.equal(await statusMessage(session), '메모 내용을 클립보드에 복사했습니다.');
+
+        let memos = await readStore(home);
+        for (const { name, script } of writers) {
+          memos = [...memos, { ...memos[0], id: `m-${name}`, title: name, pinned: false, sort_order: 9 }];
+          await writeAsAnotherProgram(storeFile(home), storeText(memos), script);
+          const started = Date.now();
+          await waitFor(async () => (await boardTitlesShown(session)).includes(name), `the memo ${name}`);
+          t.diagnostic(`${name}: on the board ${Date.now() - started} ms after the write`);
+          assert.equal(await statusMessage(session), '다른 프로그램이 바꾼 메모 파일을 다시 읽었습니다.');
+          assert.deepEqual(await draftShown(session), ['새 제목', '쓰던 메모']);
+        }
+
+        // A copy left beside the store by a sync tool brings up the bar.
+        await writeAsAnotherProgram(path.join(path.dirname(storeFile(home)), 'memos-LAPTOP.json'), storeText(threeMemos),
+          'fs.writeFileSync(file, text);');
+        await waitFor(() => session.run("return !document.querySelector('.conflict-bar').hidden;"), 'the conflict bar');
+
+        // The draft saved lands on the new list.
+        const [save] = await session.find('[data-action="save-editor"]');
+        await session.click(save);
+        await waitFor(async () => (await readStore(home)).some((m) => m.title === '새 제목' && m.content === '쓰던 메모'),
+          'the draft saved');
+        const titles = (await readStore(home)).map((m) => m.title);
+        assert.deepEqual(writers.map(({ name }) => titles.includes(name)), [true, true], 'the other program\'s memos stay');
+      });
+    } finally {
+      await removeHome(home);
+    }
+  });
+});
+
 describe('a store file that cannot be read', () => {
   const cases = [
     { name: 'empty file', text: '', message: /^EOF while parsing a value at line 1 column 0$/ },

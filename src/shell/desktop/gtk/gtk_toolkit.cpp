@@ -16,6 +16,7 @@
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/gtk/page_scheme.h"
 #include "shell/desktop/page_address.h"
+#include "shell/desktop/store_watch.h"
 #include "shell/desktop/window_rules.h"
 
 #if NORVANE_AUTOMATION
@@ -285,6 +286,24 @@ void GtkToolkit::show_status(std::string text)
             send_status();
         }
     });
+}
+
+void GtkToolkit::watch_store_folder(const std::filesystem::path& folder,
+                                    std::function<void(std::vector<std::string> names)> changed)
+{
+    auto watch = platform::watch_folder(folder, k_store_quiet, std::move(changed));
+    if (!watch) {
+        std::fprintf(stderr, "norvane: 메모 폴더의 변경을 지켜볼 수 없습니다: %s\n", watch.error().c_str());
+        return;
+    }
+    m_store_watch = std::move(*watch);
+}
+
+void GtkToolkit::tell_store_changed(std::string_view what)
+{
+    if (!m_page_loaded) return;
+    std::string script = store_changed_hook_call(what);
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void GtkToolkit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)

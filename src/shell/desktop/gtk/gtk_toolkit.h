@@ -5,6 +5,7 @@
 #include <string>
 #include <webkit2/webkit2.h>
 
+#include "platform/folder_watch.h"
 #include "shell/desktop/page_calls.h"
 #include "shell/desktop/toolkit.h"
 
@@ -26,6 +27,9 @@ public:
     Result<bool> run_dialog(const platform::DialogRequest& request) override;
     Result<void> open_main_window(CommandHandler handler) override;
     void show_status(std::string text) override;
+    void watch_store_folder(const std::filesystem::path& folder,
+                            std::function<void(std::vector<std::string> names)> changed) override;
+    void tell_store_changed(std::string_view what) override;
     void run() override;
     [[noreturn]] void restart() override;
 
@@ -59,6 +63,7 @@ private:
     // page still loading (or loaded again) gets it when it is ready for it.
     std::string m_status;
     bool m_page_loaded = false;
+    std::unique_ptr<platform::FolderWatch> m_store_watch;
 };
 
 }  // namespace norvane::desktop

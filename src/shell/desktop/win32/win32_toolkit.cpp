@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/message_channel.h"
 #include "shell/desktop/page_address.h"
+#include "shell/desktop/store_watch.h"
 #include "shell/desktop/window_rules.h"
 
 namespace norvane::desktop {
@@ -85,6 +87,7 @@ Win32Toolkit::Win32Toolkit(Win32Options options) : m_options(std::move(options))
 
 Win32Toolkit::~Win32Toolkit()
 {
+    m_store_watch.reset();
     m_view = {};
     m_controller = {};
     m_environment = {};
@@ -182,6 +185,25 @@ void Win32Toolkit::run_on_ui_thread(std::function<void()> work)
     if (m_window == nullptr || !::PostMessageW(m_window, k_run_posted, 0, reinterpret_cast<LPARAM>(posted))) {
         delete posted;  // the window is gone: nobody is left to answer
     }
+}
+
+void Win32Toolkit::watch_store_folder(const std::filesystem::path& folder,
+                                      std::function<void(std::vector<std::string> names)> changed)
+{
+    // The watch calls from its own thread; the check and the page's notice run on the window's.
+    auto watch = platform::watch_folder(folder, k_store_quiet, [this, changed](std::vector<std::string> names) {
+        run_on_ui_thread([changed, names = std::move(names)] { changed(names); });
+    });
+    if (!watch) {
+        std::fprintf(stderr, "norvane: 메모 폴더의 변경을 지켜볼 수 없습니다: %s\n", watch.error().c_str());
+        return;
+    }
+    m_store_watch = std::move(*watch);
+}
+
+void Win32Toolkit::tell_store_changed(std::string_view what)
+{
+    post_to_page(channel_store_changed(what));
 }
 
 Result<void> Win32Toolkit::open_main_window(CommandHandler handler)

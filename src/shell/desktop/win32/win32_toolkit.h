@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/folder_watch.h"
 #include "platform/windows/webview2.h"
 #include "platform/windows/webview2_runtime.h"
 #include "shell/desktop/page_calls.h"
@@ -59,6 +60,9 @@ public:
     bool on_ui_thread() const override;
     Result<bool> run_dialog(const platform::DialogRequest& request) override;
     Result<void> open_main_window(CommandHandler handler) override;
+    void watch_store_folder(const std::filesystem::path& folder,
+                            std::function<void(std::vector<std::string> names)> changed) override;
+    void tell_store_changed(std::string_view what) override;
     void run() override;
     [[noreturn]] void restart() override;
 
@@ -96,6 +100,8 @@ private:
     ComRef<webview2::ICoreWebView2> m_view;
     ResizeReports m_resizes;
     bool m_navigated = false;
+    // Last, so that its thread ends before anything it posts to goes.
+    std::unique_ptr<platform::FolderWatch> m_store_watch;
 };
 
 }  // namespace norvane::desktop

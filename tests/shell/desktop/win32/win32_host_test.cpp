@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -345,6 +347,25 @@ TEST_F(Win32Host, TheGlobalHotkeyRestoresTheWindowAndTellsThePage)
     // Another program's hotkey id is not ours.
     ::SendMessageW(window, WM_HOTKEY, 7, 0);
     EXPECT_EQ(m_standin.posted().size(), before + 1);
+}
+
+TEST_F(Win32Host, WatchesTheStoreFolderOnTheWindowsThreadAndTellsThePage)
+{
+    const std::filesystem::path folder = m_root / L"Norvane";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> names;
+    DWORD thread = 0;
+    m_toolkit->watch_store_folder(folder, [&](std::vector<std::string> changed) {
+        names = std::move(changed);
+        thread = ::GetCurrentThreadId();
+        m_toolkit->tell_store_changed("memos");
+    });
+    // Another program writes the store file.
+    std::ofstream(folder / L"memos.json", std::ios::binary) << "[]";
+    ASSERT_TRUE(pump_until([&] { return thread != 0; }));
+    EXPECT_EQ(thread, ::GetCurrentThreadId());
+    EXPECT_NE(std::find(names.begin(), names.end(), "memos.json"), names.end());
+    EXPECT_EQ(m_standin.posted().back(), json::parse(channel_store_changed("memos")));
 }
 
 TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
