@@ -9,7 +9,7 @@
 // figure is taken.
 //
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/summon_latency.js \
-//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare]
+//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
@@ -32,8 +32,12 @@
 //   focused   ... until the window has the keyboard (X input focus); the
 //             letter is pressed at that moment, as quick a user as can be;
 //   letter    ... until the field shows exactly the saved pixels;
-// the field is then emptied (BackSpace) and the window closed again, so every
-// summon starts from a hidden window with an empty field.
+// the field is then emptied (BackSpace), and once the screen shows it empty
+// the window is closed again, so every summon starts from a hidden window
+// with an empty field. For scale, then, --summons times with the window
+// shown and the field empty:
+//   typed     the letter's XTest press until the field shows it (what the
+//             summon adds is the difference to "letter").
 // Norvane only, then: an untimed summon, "777" typed, Enter, saves the other
 // window's pixels once the memo's text is there. Then, --summons times: the
 // other window emptied and given the keyboard, the shortcut, "777", and
@@ -66,6 +70,7 @@ const runs = Number(option('runs', 3));
 const summons = Number(option('summons', 5));
 const counts = String(option('memos', '1000,10000')).split(',').map(Number).filter((n) => n > 0);
 const kinds = String(option('kinds', 'window,bare')).split(',');
+const paste = option('paste', 'on') !== 'off';
 const release = path.join(root, 'build', 'release');
 const programs = {
   window: process.env.NORVANE_BIN ?? path.join(release, 'norvane'),
@@ -186,6 +191,22 @@ async function programPid(session, binary) {
   throw new Error(`${name} was not found below WebKitWebDriver`);
 }
 
+async function endProcess(pid) {
+  const alive = () => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  for (let i = 0; i < 100 && alive(); i++) {
+    if (i === 0) process.kill(pid, 'SIGTERM');
+    if (i === 50) process.kill(pid, 'SIGKILL');
+    await sleep(50);
+  }
+}
+
 // Where a field is on the page, in the window's pixels.
 const FIELD_BOX = `
   const scale = devicePixelRatio;
@@ -208,6 +229,7 @@ async function scene(probe, kind, files, memos) {
   await writeSettings(home);
   const target = new Target(home);
   let session;
+  let pid;
   try {
     const [targetWindow] = await probe.ask('window', target.child.pid, 30000);
     // The other window's text, where a paste shows.
@@ -224,7 +246,8 @@ async function scene(probe, kind, files, memos) {
       'the page',
       600000,
     );
-    const [window] = await probe.ask('window', await programPid(session, programs[kind]), 30000);
+    pid = await programPid(session, programs[kind]);
+    const [window] = await probe.ask('window', pid, 30000);
     const box = await session.run(FIELD_BOX, field);
     if (!box) throw new Error(`${kind}: no field #${field}`);
     // The text inside the field: its border and the search field's clear
@@ -244,20 +267,32 @@ async function scene(probe, kind, files, memos) {
       await probe.ask('focus');
       await probe.ask('choose', window);
     };
-    // Empties the field of the shown window, waits until it is still, hides the window.
+    // Empties the field of the shown window, waits until the screen shows it
+    // empty (a window hidden before its last frame was drawn shows that stale
+    // frame when it comes back), hides the window.
     const emptyAndHide = async () => {
       await probe.ask('type', 'BackSpace');
       await waitField('', 'the field emptied');
+      await probe.ask('match', files.empty[kind], ...region, 60000).catch(async (error) => {
+        if (process.env.SUMMON_DEBUG) {
+          await probe.ask('grab', ...region, `${process.env.SUMMON_DEBUG}/now.pixels`);
+          await (await import('node:fs/promises')).copyFile(files.empty[kind], `${process.env.SUMMON_DEBUG}/want.pixels`);
+        }
+        throw error;
+      });
       await probe.ask('settle', ...region, 300, 60000);
       await hide();
       await sleep(200);
     };
 
-    // The letter's reference, from an untimed summon.
+    // The references, from an untimed summon: the empty field with the
+    // keyboard, and the field with the letter.
     await hide();
     await giveTargetKeys();
     await probe.ask('type', SHORTCUT);
     await waitField('', 'the field to take the keyboard after the shortcut');
+    await probe.ask('settle', ...region, 1500, 30000);
+    await probe.ask('grab', ...region, files.empty[kind]);
     await probe.ask('type', LETTER);
     await waitField(LETTER, `the field to hold "${LETTER}"`);
     try {
@@ -268,7 +303,7 @@ async function scene(probe, kind, files, memos) {
     await probe.ask('grab', ...region, files.letter[kind]);
     await emptyAndHide();
 
-    const timed = { mapped: [], focused: [], letter: [], paste: [], direct: [] };
+    const timed = { mapped: [], focused: [], letter: [], typed: [], paste: [], direct: [] };
     for (let i = 0; i < summons; i++) {
       await giveTargetKeys();
       const [mapped, focused, shown] = await probe
@@ -291,7 +326,23 @@ async function scene(probe, kind, files, memos) {
       await emptyAndHide();
     }
 
-    if (kind === 'window') {
+    // For scale: the same letter typed in the field already shown.
+    await giveTargetKeys();
+    await probe.ask('type', SHORTCUT);
+    await waitField('', 'the field to take the keyboard after the shortcut');
+    for (let i = 0; i < summons; i++) {
+      await probe.ask('match', files.empty[kind], ...region, 60000);
+      await probe.ask('settle', ...region, 300, 60000);
+      await sleep(200);
+      const [ms] = await probe.ask('keys-until-match', LETTER, files.letter[kind], ...region, 60000);
+      await waitField(LETTER, `the field to hold "${LETTER}" after the timed key`);
+      timed.typed.push(ms);
+      await probe.ask('type', 'BackSpace');
+      await waitField('', 'the field emptied');
+    }
+    await emptyAndHide();
+
+    if (kind === 'window' && paste) {
       // Summons with a search, then Enter; the first card's content is what lands.
       const searchAndWait = async () => {
         await target.clear();
@@ -344,6 +395,9 @@ async function scene(probe, kind, files, memos) {
     return timed;
   } finally {
     if (session) await session.close().catch(() => {});
+    // A window that hides on close may outlive its driver; it would keep the
+    // shortcut's grab from the next program.
+    if (pid) await endProcess(pid);
     await target.close();
     await removeHome(home);
   }
@@ -362,6 +416,7 @@ try {
     const files = {
       store: storeText(memos),
       letter: { window: path.join(work, `window-${count}-letter.pixels`), bare: path.join(work, `bare-${count}-letter.pixels`) },
+      empty: { window: path.join(work, `window-${count}-empty.pixels`), bare: path.join(work, `bare-${count}-empty.pixels`) },
       paste: path.join(work, `paste-${count}.pixels`),
     };
     const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
@@ -372,7 +427,7 @@ try {
         const list = (values) => values.map((t) => t.toFixed(0)).join('/');
         console.log(
           `${kind.padEnd(6)} ${String(count).padStart(6)} run ${run}: mapped ${list(result.mapped)} ms, ` +
-            `focused ${list(result.focused)} ms, letter ${list(result.letter)} ms` +
+            `focused ${list(result.focused)} ms, letter ${list(result.letter)} ms, typed ${list(result.typed)} ms` +
             (result.paste.length ? `, paste ${list(result.paste)} ms, ctrl+v ${list(result.direct)} ms` : ''),
         );
         await sleep(300);
@@ -380,7 +435,7 @@ try {
     }
     const stat = (values) => ({ median: median(values), low: Math.min(...values), high: Math.max(...values) });
     const summary = (list) =>
-      Object.fromEntries(['mapped', 'focused', 'letter', 'paste', 'direct'].map((key) => [key, stat(list.flatMap((r) => r[key]))]));
+      Object.fromEntries(['mapped', 'focused', 'letter', 'typed', 'paste', 'direct'].map((key) => [key, stat(list.flatMap((r) => r[key]))]));
     table.push({ count, ...Object.fromEntries(kinds.map((kind) => [kind, summary(results[kind])])) });
   }
 } finally {
@@ -403,7 +458,8 @@ for (const row of table) {
   line('shortcut until the window is mapped', row.window?.mapped, row.bare?.mapped);
   line('shortcut until the window has the keyboard', row.window?.focused, row.bare?.focused);
   line('shortcut until the typed letter is visible', row.window?.letter, row.bare?.letter, GOAL);
-  if (row.window) {
+  line('the letter typed in the field already shown, for scale', row.window?.typed, row.bare?.typed);
+  if (row.window && paste) {
     console.log(`| ${row.count} | Enter until the memo is in the other window | ${cell(row.window.paste)} | - | - | - |`);
     console.log(`| ${row.count} | Ctrl+V straight in the other window, for scale | ${cell(row.window.direct)} | - | - | - |`);
   }

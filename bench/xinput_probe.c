@@ -210,7 +210,11 @@ static int ignore_x_error(Display* d, XErrorEvent* error)
  * comes back on a global shortcut, and a paste into another window. KEYS is
  * one key or a combination of X keysym names joined by "+", pressed in order
  * and released in reverse (Control_L+Alt_L+m). FILE holds pixels saved by
- * "grab". The chosen window stays chosen while it is hidden.
+ * "grab"; the region shows them when at most 24 colour bytes (8 pixels) are
+ * more than 16 apart: a glyph drawn again can come out a level lighter or
+ * darker and a caret a pixel higher, while a letter typed or gone changes
+ * hundreds of bytes by a hundred and more. The chosen window stays chosen
+ * while it is hidden.
  *
  *   choose WINDOW_ID                  choose a window by its id (as "window"
  *                                     answered), mapped or not -> ok X Y
@@ -287,13 +291,25 @@ static int chosen_has_focus(void)
     return 0;
 }
 
+static int near_pixels(const Pixels* a, const Pixels* b)
+{
+    if (a->size != b->size) return 0;
+    const unsigned char* x = (const unsigned char*)a->data;
+    const unsigned char* y = (const unsigned char*)b->data;
+    int apart = 0;
+    for (size_t i = 0; i < a->size; i++) {
+        if (abs((int)x[i] - (int)y[i]) > 16 && ++apart > 24) return 0;
+    }
+    return 1;
+}
+
 /* Polls until the region shows `want`; the time of that poll, or -1. */
 static double wait_for_match(Area r, const Pixels* want, double end)
 {
     Pixels seen = {0};
     double at = -1;
     for (;;) {
-        if (read_pixels(r, &seen) && same_pixels(&seen, want)) {
+        if (read_pixels(r, &seen) && near_pixels(&seen, want)) {
             at = now_ms();
             break;
         }
