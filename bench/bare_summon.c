@@ -1,15 +1,17 @@
 /* The bare reference for bench/summon_latency.js: one GTK window of 1200 x 860
  * with a WebKitGTK view of one text field, and nothing else. Ctrl+Alt+M
- * (grabbed through keybinder, as Norvane grabs it) shows the window, brings it
- * to the front with the shortcut's event time, and puts the focus in the field
- * with its text selected; closing the window hides it. As with Norvane, only
+ * (grabbed on the X root window with Caps Lock and Num Lock on and off, as
+ * Norvane grabs it) shows the window, brings it to the front with the
+ * shortcut's event time, and puts the focus in the field with its text
+ * selected; closing the window hides it. As with Norvane, only
  * "--automation" allows WebKit's automation, so that WebKitWebDriver can start
  * it and set the scene up between timed actions.
  *
  *   bare_summon [--automation]
  */
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <keybinder.h>
 #include <webkit2/webkit2.h>
 
 /* The field stands where Norvane's search field stands, near the bottom. */
@@ -38,20 +40,52 @@ static void on_automation_started(WebKitWebContext* context, WebKitAutomationSes
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);
 }
 
+static const unsigned int k_lock_masks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
 typedef struct {
     GtkWindow* window;
     WebKitWebView* view;
+    int keycode;
+    unsigned int modifiers;
 } Bare;
 
-static void on_summon(const char* keys, void* data)
+static void summon(Bare* bare, guint32 time)
 {
-    (void)keys;
-    Bare* bare = data;
     gtk_widget_show(GTK_WIDGET(bare->window));
     gtk_window_deiconify(bare->window);
-    gtk_window_present_with_time(bare->window, keybinder_get_current_event_time());
+    gtk_window_present_with_time(bare->window, time);
     gtk_widget_grab_focus(GTK_WIDGET(bare->view));
     webkit_web_view_evaluate_javascript(bare->view, k_focus_field, -1, NULL, NULL, NULL, NULL, NULL);
+}
+
+static GdkFilterReturn on_root_event(GdkXEvent* event, GdkEvent* unused, gpointer data)
+{
+    (void)unused;
+    Bare* bare = data;
+    const XEvent* x = event;
+    if (x->type != KeyPress || (int)x->xkey.keycode != bare->keycode ||
+        (x->xkey.state & ~(unsigned int)(LockMask | Mod2Mask)) != bare->modifiers) {
+        return GDK_FILTER_CONTINUE;
+    }
+    summon(bare, (guint32)x->xkey.time);
+    return GDK_FILTER_REMOVE;
+}
+
+/* Grabs Ctrl+Alt+M on the root window; FALSE when another client holds it. */
+static gboolean grab_shortcut(Bare* bare)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    bare->keycode = XKeysymToKeycode(x, XStringToKeysym("m"));
+    bare->modifiers = ControlMask | Mod1Mask;
+    gdk_x11_display_error_trap_push(display);
+    for (size_t i = 0; i < G_N_ELEMENTS(k_lock_masks); i++) {
+        XGrabKey(x, bare->keycode, bare->modifiers | k_lock_masks[i], DefaultRootWindow(x), False, GrabModeAsync,
+                 GrabModeAsync);
+    }
+    if (gdk_x11_display_error_trap_pop(display) != 0) return FALSE;
+    gdk_window_add_filter(gdk_get_default_root_window(), on_root_event, bare);
+    return TRUE;
 }
 
 static gboolean on_delete(GtkWidget* window, GdkEvent* event, gpointer data)
@@ -91,9 +125,8 @@ int main(int argc, char** argv)
     gtk_window_present(GTK_WINDOW(window));
     gtk_widget_grab_focus(GTK_WIDGET(view));
 
-    Bare bare = {GTK_WINDOW(window), view};
-    keybinder_init();
-    if (!keybinder_bind("<Ctrl><Alt>M", on_summon, &bare)) {
+    Bare bare = {GTK_WINDOW(window), view, 0, 0};
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !grab_shortcut(&bare)) {
         g_printerr("bare_summon: cannot grab Ctrl+Alt+M (another program holds it)\n");
         return 1;
     }
