@@ -53,7 +53,8 @@
 // in the tens of milliseconds; far more means the machine was busy.
 
 import { spawn } from 'node:child_process';
-import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -191,16 +192,18 @@ async function programPid(session, binary) {
   throw new Error(`${name} was not found below WebKitWebDriver`);
 }
 
+// Whether the process runs (an ended one not yet waited for counts as ended).
+async function running(pid) {
+  try {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
 async function endProcess(pid) {
-  const alive = () => {
-    try {
-      process.kill(pid, 0);
-      return true;
-    } catch {
-      return false;
-    }
-  };
-  for (let i = 0; i < 100 && alive(); i++) {
+  for (let i = 0; i < 100 && (await running(pid)); i++) {
     if (i === 0) process.kill(pid, 'SIGTERM');
     if (i === 50) process.kill(pid, 'SIGKILL');
     await sleep(50);
@@ -288,6 +291,10 @@ async function scene(probe, kind, files, memos) {
     // The references, from an untimed summon: the empty field with the
     // keyboard, and the field with the letter.
     await hide();
+    await sleep(1000);
+    if (!(await running(pid))) {
+      throw new Error(`${kind}: the program ended when its window was closed; the bench needs one that hides (closeToTray)`);
+    }
     await giveTargetKeys();
     await probe.ask('type', SHORTCUT);
     await waitField('', 'the field to take the keyboard after the shortcut');
@@ -404,6 +411,13 @@ async function scene(probe, kind, files, memos) {
 }
 
 // ---------------------------------------------------------------------------
+
+for (const binary of [probeBinary, targetBinary, ...kinds.map((kind) => programs[kind])]) {
+  if (!binary || !(await access(binary, constants.X_OK).then(() => true, () => false))) {
+    console.error(`${binary ?? 'a program'} is missing: build norvane, bare_summon, paste_target and xinput_probe (see the README)`);
+    process.exit(2);
+  }
+}
 
 const started = Date.now();
 console.log(`load average at the start: ${await loadAverage()}`);
