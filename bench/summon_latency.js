@@ -8,12 +8,15 @@
 // pixels (bench/xinput_probe.c); nothing inside the programs is asked while a
 // figure is taken.
 //
-//   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/summon_latency.js \
+//   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/summon_latency.js \
 //     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
 // BARE_SUMMON_BIN, PASTE_TARGET_BIN and XINPUT_PROBE_BIN (the same folder).
+// Norvane must hide on close (closeToTray); "--paste off" leaves the paste out.
+// With SUMMON_DEBUG=DIR, a letter that never matches leaves the field's pixels
+// as they were and as wanted in DIR (now.pixels, want.pixels).
 //
 // Each program runs under a HOME of its own whose GTK settings turn the
 // caret's blinking off (a blinking caret would make the field's pixels
@@ -26,12 +29,16 @@
 // the focus and what it holds). The other window is started first and has the
 // keyboard before every summon. Closing the window (WM_DELETE_WINDOW, as a
 // window manager sends it) hides it. An untimed summon saves the field's
-// pixels with the letter "7" in it (and checks they stay still: a blinking
-// caret would fail here). Then, --summons times:
+// pixels empty and with the letter "7" in it (and checks they stay still: a
+// blinking caret would fail here). The region is the text inside the field
+// (the caret and the letter in it; the border and the clear button, whose
+// focus drawing varies by a few pixels, out), and it matches when the probe
+// finds it near enough (a glyph a level off, a caret a pixel higher). Then,
+// --summons times:
 //   mapped    the shortcut's XTest press until the window is mapped again;
 //   focused   ... until the window has the keyboard (X input focus); the
 //             letter is pressed at that moment, as quick a user as can be;
-//   letter    ... until the field shows exactly the saved pixels;
+//   letter    ... until the field shows the letter's saved pixels;
 // the field is then emptied (BackSpace), and once the screen shows it empty
 // the window is closed again, so every summon starts from a hidden window
 // with an empty field. For scale, then, --summons times with the window
