@@ -194,18 +194,6 @@ static int load_pixels(const char* file, Pixels* p)
 }
 
 /* ------------------------------------------------------------------------- */
-
-/* Windows come and go while the probe looks (a program's short-lived
- * windows, one that closes): a request about a window that is gone fails
- * that request only, instead of ending the probe. */
-static int ignore_x_error(Display* d, XErrorEvent* error)
-{
-    (void)d;
-    (void)error;
-    return 0;
-}
-
-/* ------------------------------------------------------------------------- */
 /* The summon commands, for bench/summon_latency.js: a window that hides and
  * comes back on a global shortcut, and a paste into another window. KEYS is
  * one key or a combination of X keysym names joined by "+", pressed in order
@@ -430,6 +418,16 @@ static int summon_command(const char* line)
 }
 
 /* ------------------------------------------------------------------------- */
+
+/* Windows come and go while the probe looks (a program's short-lived
+ * windows, one that closes): a request about a window that is gone fails
+ * that request only, instead of ending the probe. */
+static int ignore_x_error(Display* d, XErrorEvent* error)
+{
+    (void)d;
+    (void)error;
+    return 0;
+}
 
 static int serve(void)
 {
