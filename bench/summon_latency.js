@@ -9,12 +9,15 @@
 // figure is taken.
 //
 //   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/summon_latency.js \
-//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off]
+//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off] [--compositing]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
 // BARE_SUMMON_BIN, PASTE_TARGET_BIN and XINPUT_PROBE_BIN (the same folder).
 // Norvane must hide on close (closeToTray); "--paste off" leaves the paste out.
+// WebKit draws without compositing (WEBKIT_DISABLE_COMPOSITING_MODE=1): under
+// Xvfb the composited path runs on a software GPU and its cost would hide
+// everything else; "--compositing" keeps it.
 // With SUMMON_DEBUG=DIR, a letter that never matches leaves the field's pixels
 // as they were and as wanted in DIR (now.pixels, want.pixels).
 //
@@ -79,6 +82,8 @@ const summons = Number(option('summons', 5));
 const counts = String(option('memos', '1000,10000')).split(',').map(Number).filter((n) => n > 0);
 const kinds = String(option('kinds', 'window,bare')).split(',');
 const paste = option('paste', 'on') !== 'off';
+// The programs inherit it through WebKitWebDriver (see the head).
+if (!process.argv.includes('--compositing')) process.env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
 const release = path.join(root, 'build', 'release');
 const programs = {
   window: process.env.NORVANE_BIN ?? path.join(release, 'norvane'),
