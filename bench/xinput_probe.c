@@ -194,6 +194,230 @@ static int load_pixels(const char* file, Pixels* p)
 }
 
 /* ------------------------------------------------------------------------- */
+/* The summon commands, for bench/summon_latency.js: a window that hides and
+ * comes back on a global shortcut, and a paste into another window. KEYS is
+ * one key or a combination of X keysym names joined by "+", pressed in order
+ * and released in reverse (Control_L+Alt_L+m). FILE holds pixels saved by
+ * "grab"; the region shows them when at most 24 colour bytes (8 pixels) are
+ * more than 16 apart: a glyph drawn again can come out a level lighter or
+ * darker and a caret a pixel higher, while a letter typed or gone changes
+ * hundreds of bytes by a hundred and more. The chosen window stays chosen
+ * while it is hidden.
+ *
+ *   choose WINDOW_ID                  choose a window by its id (as "window"
+ *                                     answered), mapped or not -> ok X Y
+ *   focus                             give the chosen window the keyboard
+ *   close TIMEOUT_MS                  WM_DELETE_WINDOW to the chosen window;
+ *                                     waits until it is unmapped -> ok MS
+ *   type KEYS...                      presses each, not timed
+ *   match FILE REGION TIMEOUT_MS      waits until the region shows FILE's
+ *                                     pixels -> ok MS
+ *   summon KEYS LETTER FILE REGION TIMEOUT_MS
+ *                                     presses KEYS (the shortcut); once the
+ *                                     chosen window is mapped and has the
+ *                                     keyboard, the key LETTER; then waits
+ *                                     until the region shows FILE's pixels.
+ *                                     Times from the shortcut's press
+ *                                     -> ok MAPPED_MS FOCUSED_MS SHOWN_MS
+ *   keys-until-match KEYS FILE REGION TIMEOUT_MS
+ *                                     presses KEYS and times until the region
+ *                                     shows FILE's pixels -> ok MS
+ */
+
+static Window chosen = None;
+
+static KeyCode key_code(const char* name)
+{
+    KeySym sym = XStringToKeysym(name);
+    return sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
+}
+
+/* Presses a combination; 0 when a name has no key. */
+static int press_keys(const char* keys)
+{
+    KeyCode codes[8];
+    int count = 0;
+    char copy[256];
+    snprintf(copy, sizeof copy, "%s", keys);
+    for (char* name = strtok(copy, "+"); name != NULL; name = strtok(NULL, "+")) {
+        if (count == 8 || (codes[count] = key_code(name)) == 0) return 0;
+        count++;
+    }
+    if (count == 0) return 0;
+    for (int i = 0; i < count; i++) XTestFakeKeyEvent(display, codes[i], True, CurrentTime);
+    for (int i = count; i-- > 0;) XTestFakeKeyEvent(display, codes[i], False, CurrentTime);
+    XFlush(display);
+    return 1;
+}
+
+static void place_chosen(void)
+{
+    Window child;
+    XTranslateCoordinates(display, chosen, root, 0, 0, &origin_x, &origin_y, &child);
+}
+
+static int chosen_viewable(void)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, chosen, &attributes) && attributes.map_state == IsViewable;
+}
+
+/* Whether the keyboard's focus is the chosen window or inside it. */
+static int chosen_has_focus(void)
+{
+    Window focus;
+    int revert;
+    XGetInputFocus(display, &focus, &revert);
+    while (focus != None && focus != PointerRoot && focus != root) {
+        if (focus == chosen) return 1;
+        Window parent, root_return, *children = NULL;
+        unsigned int count;
+        if (!XQueryTree(display, focus, &root_return, &parent, &children, &count)) return 0;
+        if (children != NULL) XFree(children);
+        focus = parent;
+    }
+    return 0;
+}
+
+static int near_pixels(const Pixels* a, const Pixels* b)
+{
+    if (a->size != b->size) return 0;
+    const unsigned char* x = (const unsigned char*)a->data;
+    const unsigned char* y = (const unsigned char*)b->data;
+    int apart = 0;
+    for (size_t i = 0; i < a->size; i++) {
+        if (abs((int)x[i] - (int)y[i]) > 16 && ++apart > 24) return 0;
+    }
+    return 1;
+}
+
+/* Polls until the region shows `want`; the time of that poll, or -1. */
+static double wait_for_match(Area r, const Pixels* want, double end)
+{
+    Pixels seen = {0};
+    double at = -1;
+    for (;;) {
+        if (read_pixels(r, &seen) && near_pixels(&seen, want)) {
+            at = now_ms();
+            break;
+        }
+        if (now_ms() > end) break;
+        sleep_ms(1);
+    }
+    free(seen.data);
+    return at;
+}
+
+/* 1 when the line was one of these commands (and answered). */
+static int summon_command(const char* line)
+{
+    char command[32] = "", keys[256] = "", letter[64] = "", file[2048] = "";
+    unsigned long id;
+    Area r;
+    double a;
+    if (sscanf(line, "%31s", command) != 1) return 0;
+    if (strcmp(command, "choose") == 0 && sscanf(line, "%*s %lu", &id) == 1) {
+        chosen = (Window)id;
+        place_chosen();
+        printf("ok %d %d\n", origin_x, origin_y);
+    } else if (strcmp(command, "focus") == 0 && chosen != None) {
+        XSetInputFocus(display, chosen, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        printf(chosen_has_focus() ? "ok\n" : "error the window did not take the keyboard\n");
+    } else if (strcmp(command, "close") == 0 && chosen != None && sscanf(line, "%*s %lf", &a) == 1) {
+        XEvent event = {0};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = chosen;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+        event.xclient.data.l[1] = CurrentTime;
+        double start = now_ms();
+        XSendEvent(display, chosen, False, NoEventMask, &event);
+        XFlush(display);
+        while (chosen_viewable() && now_ms() - start < a) sleep_ms(2);
+        if (chosen_viewable()) printf("error the window is still shown after %.0f ms\n", a);
+        else printf("ok %.1f\n", now_ms() - start);
+    } else if (strcmp(command, "type") == 0) {
+        const char* rest = line + strlen("type");
+        int ok = 1, n;
+        while (ok && sscanf(rest, "%255s%n", keys, &n) == 1) {
+            ok = press_keys(keys);
+            rest += n;
+        }
+        XSync(display, False);
+        if (ok) printf("ok\n");
+        else printf("error no key for %s\n", keys);
+    } else if (strcmp(command, "match") == 0 &&
+               sscanf(line, "%*s %2047s %d %d %d %d %lf", file, &r.x, &r.y, &r.w, &r.h, &a) == 6) {
+        Pixels want = {0};
+        if (!load_pixels(file, &want)) {
+            printf("error cannot read %s\n", file);
+            return 1;
+        }
+        double start = now_ms();
+        double at = wait_for_match(r, &want, start + a);
+        if (at < 0) printf("error the region did not match within %.0f ms\n", a);
+        else printf("ok %.1f\n", at - start);
+        free(want.data);
+    } else if (strcmp(command, "summon") == 0 && chosen != None &&
+               sscanf(line, "%*s %255s %63s %2047s %d %d %d %d %lf", keys, letter, file, &r.x, &r.y, &r.w, &r.h,
+                      &a) == 8) {
+        Pixels want = {0};
+        KeyCode code = key_code(letter);
+        if (code == 0 || !load_pixels(file, &want)) {
+            printf("error no key for %s or cannot read %s\n", letter, file);
+            free(want.data);
+            return 1;
+        }
+        double start = now_ms(), end = start + a, mapped = -1, focused = -1;
+        if (!press_keys(keys)) {
+            printf("error no key in %s\n", keys);
+            free(want.data);
+            return 1;
+        }
+        while (now_ms() < end && (mapped < 0 || focused < 0)) {
+            if (mapped < 0 && chosen_viewable()) mapped = now_ms();
+            if (mapped >= 0 && chosen_has_focus()) focused = now_ms();
+            else sleep_ms(1);
+        }
+        if (focused < 0) {
+            printf("error the window was %s within %.0f ms\n", mapped < 0 ? "not shown" : "shown but not focused", a);
+            free(want.data);
+            return 1;
+        }
+        place_chosen();
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+        double shown = wait_for_match(r, &want, end);
+        if (shown < 0) printf("error the letter was not shown within %.0f ms\n", a);
+        else printf("ok %.1f %.1f %.1f\n", mapped - start, focused - start, shown - start);
+        free(want.data);
+    } else if (strcmp(command, "keys-until-match") == 0 &&
+               sscanf(line, "%*s %255s %2047s %d %d %d %d %lf", keys, file, &r.x, &r.y, &r.w, &r.h, &a) == 7) {
+        Pixels want = {0};
+        if (!load_pixels(file, &want)) {
+            printf("error cannot read %s\n", file);
+            return 1;
+        }
+        XSync(display, False);
+        double start = now_ms();
+        if (!press_keys(keys)) {
+            printf("error no key in %s\n", keys);
+        } else {
+            double at = wait_for_match(r, &want, start + a);
+            if (at < 0) printf("error the region did not match within %.0f ms\n", a);
+            else printf("ok %.1f\n", at - start);
+        }
+        free(want.data);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+/* ------------------------------------------------------------------------- */
 
 /* Windows come and go while the probe looks (a program's short-lived
  * windows, one that closes): a request about a window that is gone fails
@@ -295,6 +519,7 @@ static int serve(void)
             if (at < 0) printf("error no change within %.0f ms\n", a);
             else printf("ok %.1f\n", at - start);
             free(before.data);
+        } else if (summon_command(line)) {
         } else {
             printf("error cannot read: %s", line);
         }
