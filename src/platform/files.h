@@ -17,6 +17,30 @@ namespace norvane::platform {
 // description of the error followed by " (os error N)"; texts that are not
 // valid UTF-8 are reported as "stream did not contain valid UTF-8".
 
+// The few refusals that the user must be told more about than the system's
+// text, because something outside the program has to change.
+enum class FileFault {
+    other,
+    // Windows: the folder is synchronised by a cloud provider (OneDrive) that
+    // is not running or cannot fetch the file now.
+    cloud_provider_unavailable,
+    // Windows: Controlled Folder Access refused to let this program create or
+    // change a file in a folder it protects.
+    protected_folder,
+};
+
+// A failure of the functions below: the system's text, and what kind of
+// refusal it was where that matters. It is a text like every other failure,
+// so callers that only pass the text on need not look at the kind.
+struct FileError : std::string {
+    FileError(std::string text, FileFault kind = FileFault::other) : std::string(std::move(text)), fault(kind) {}
+    FileError(const char* text) : std::string(text) {}
+    FileFault fault = FileFault::other;
+};
+
+template <class T>
+using FileResult = tl::expected<T, FileError>;
+
 // What tells one version of a file from another without reading it: the file
 // itself (device and file number), its size, and its last modification and
 // status-change times. A program can set a file's modification time back, but
@@ -45,26 +69,26 @@ struct FileContent {
 // Only the system's "no such file" answer for `path` itself gives false; a
 // dangling link, a folder on the way that cannot be searched or is a file,
 // and every other failure to look are errors.
-Result<bool> file_exists(const std::filesystem::path& path);
+FileResult<bool> file_exists(const std::filesystem::path& path);
 
 // The identity of the file at `path` (following symbolic links), or none when
 // the system says there is no such file; any other failure to look fails with
 // the system's text.
-Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path);
+FileResult<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path);
 
 // Where the bytes of `path` really live: `path` itself, or, when `path` is a
 // symbolic link, the absolute path of its final target. A missing `path` is
 // returned as it is; a dangling link fails with the system's text.
-Result<std::filesystem::path> follow_link(const std::filesystem::path& path);
+FileResult<std::filesystem::path> follow_link(const std::filesystem::path& path);
 
 // The whole content of the file at `path`, which must be valid UTF-8, with the
 // identity of the file it came from; fails with the system's text (missing
 // file, a folder, no permission) or the UTF-8 text.
-Result<FileContent> read_text_file(const std::filesystem::path& path);
+FileResult<FileContent> read_text_file(const std::filesystem::path& path);
 
 // Creates `folder` with every missing ancestor; existing folders are fine. Fails
 // with the system's text when a part cannot be made or is not a folder.
-Result<void> create_folders(const std::filesystem::path& folder);
+FileResult<void> create_folders(const std::filesystem::path& folder);
 
 // An exclusive advisory lock on one lock file, held until the object goes away.
 class FileLock {
@@ -76,7 +100,7 @@ public:
     ~FileLock();
 
 private:
-    friend Result<FileLock> lock_file(const std::filesystem::path& path);
+    friend FileResult<FileLock> lock_file(const std::filesystem::path& path);
     static constexpr std::intptr_t k_none = -1;
     explicit FileLock(std::intptr_t handle) : m_handle(handle) {}
     std::intptr_t m_handle;
@@ -85,7 +109,7 @@ private:
 // Opens (creating when missing) the lock file at `path` and waits until this
 // process holds its lock alone. The lock file itself is never removed. Fails
 // with the system's text when the file cannot be opened or locked.
-Result<FileLock> lock_file(const std::filesystem::path& path);
+FileResult<FileLock> lock_file(const std::filesystem::path& path);
 
 // Whether a failed replace left the new content in place.
 enum class Replaced { no, yes };
@@ -95,6 +119,7 @@ struct ReplaceError {
     // yes: the new file is already in place and only making its name durable
     // failed; the file holds the new content although the call failed.
     Replaced replaced = Replaced::no;
+    FileFault fault = FileFault::other;
 };
 
 // Replaces the content of `path` with `pieces` (their bytes one after

@@ -35,6 +35,13 @@ std::string MemoError::message() const
         return "메모 폴더에 있는 충돌 사본이 아니어서 합칠 수 없습니다: " + detail;
     case Kind::ConflictCopyNotMoved:
         return "메모는 합쳤지만 충돌 사본을 backups 폴더로 옮기지 못했습니다: " + detail;
+    case Kind::CloudProviderUnavailable:
+        return "메모 파일이 OneDrive 폴더에 있어 OneDrive가 실행 중이어야 읽고 쓸 수 있습니다. "
+               "OneDrive를 실행하고 로그인한 뒤 다시 시도하세요. 아무것도 저장하지 않았습니다: " + detail;
+    case Kind::ProtectedFolder:
+        return "Windows 보안의 제어된 폴더 액세스가 Norvane이 문서 폴더에 쓰는 것을 막아 메모 파일을 바꾸지 "
+               "않았습니다. Windows 보안 > 바이러스 및 위협 방지 > 랜섬웨어 방지 관리 > 제어된 폴더 액세스를 "
+               "통해 앱 허용에서 norvane.exe를 허용되는 앱으로 추가하세요: " + detail;
     }
     return {};
 }

@@ -21,6 +21,8 @@ struct MemoError {
         MemoAlreadyExists,
         NotConflictCopy,        // carries the file name that was given
         ConflictCopyNotMoved,   // carries the system's error text
+        CloudProviderUnavailable,  // carries the system's error text
+        ProtectedFolder,           // carries the system's error text
     };
 
     Kind kind;

@@ -17,9 +17,24 @@ constexpr std::string_view k_store_folder = "Norvane";
 constexpr std::string_view k_store_file = "memos.json";
 constexpr std::string_view k_backup_folder = "backups";
 
-std::string file_error(std::string detail)
+std::string file_error(std::string detail, platform::FileFault fault = platform::FileFault::other)
 {
+    switch (fault) {
+    case platform::FileFault::cloud_provider_unavailable:
+        return memo_error_message(MemoError::Kind::CloudProviderUnavailable, std::move(detail));
+    case platform::FileFault::protected_folder:
+        return memo_error_message(MemoError::Kind::ProtectedFolder, std::move(detail));
+    case platform::FileFault::other:
+        break;
+    }
     return memo_error_message(MemoError::Kind::FileOperation, std::move(detail));
+}
+
+// A file layer failure as the store's message, by what kind of refusal it was.
+std::string file_error(platform::FileError error)
+{
+    const platform::FileFault fault = error.fault;
+    return file_error(std::move(static_cast<std::string&>(error)), fault);
 }
 
 // The lock file sits beside the file's real bytes, so every path that leads
@@ -216,7 +231,7 @@ tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoLis
     platform::remove_leftover_temp_files(*m_lock, m_target);
     auto replaced = platform::replace_file_atomically(m_target, text.pieces);
     if (!replaced) {
-        StoreWriteFailure failure{file_error(std::move(replaced.error().text)), {}};
+        StoreWriteFailure failure{file_error(std::move(replaced.error().text), replaced.error().fault), {}};
         if (replaced.error().replaced == platform::Replaced::yes) {
             // The file holds the new text; its identity is read back for the record.
             auto now = look();

@@ -334,6 +334,17 @@ TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheCommitAndChangesNothing)
     EXPECT_EQ(copy_state(state), before);
 }
 
+TEST_F(StoreTest, AFileWhereTheStoreFolderMustBeFailsTheLoadInsteadOfAnEmptyBoard)
+{
+    write_file(documents() / "Norvane", "not a folder");
+    write_file(legacy_file(), k_legacy_text);
+    auto loaded = load_store(location());
+    ASSERT_FALSE(loaded.has_value()) << "loaded " << loaded->size() << " memos";
+    EXPECT_EQ(loaded.error(), std::string(k_file_prefix) + test::os_failure_text(test::OsFailure::file_blocks_folder));
+    EXPECT_EQ(read_file(documents() / "Norvane"), "not a folder");
+    EXPECT_EQ(read_file(legacy_file()), k_legacy_text);
+}
+
 // Fails the write of the data itself, with the old store file in place: the
 // file size limit makes write(2) fail with EFBIG even for root. Windows has no
 // such limit; its replace is tested for failures of its own in the platform suite.

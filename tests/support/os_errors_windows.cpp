@@ -15,8 +15,9 @@ std::string os_failure_text(OsFailure failure)
     // CreateFileW refuses to open a folder as a file.
     case OsFailure::folder_as_file: code = ERROR_ACCESS_DENIED; break;
     case OsFailure::file_as_folder: code = ERROR_PATH_NOT_FOUND; break;
-    // A path through a file counts as missing there; making the folder fails.
-    case OsFailure::file_blocks_folder: code = ERROR_ALREADY_EXISTS; break;
+    // Looking for the store file through it fails, as on Linux, before any
+    // folder is made: "the directory name is invalid".
+    case OsFailure::file_blocks_folder: code = ERROR_DIRECTORY; break;
     case OsFailure::file_too_large: code = ERROR_FILE_TOO_LARGE; break;
     }
     return platform::win32::os_error_text(code);

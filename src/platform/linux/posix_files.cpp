@@ -150,7 +150,7 @@ Result<void> write_all(int fd, std::span<const std::string_view> pieces)
 
 }  // namespace
 
-Result<bool> file_exists(const std::filesystem::path& path)
+FileResult<bool> file_exists(const std::filesystem::path& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
@@ -162,7 +162,7 @@ Result<bool> file_exists(const std::filesystem::path& path)
     return true;
 }
 
-Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
+FileResult<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
 {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) return std::optional<FileIdentity>{identity_of(info)};
@@ -173,7 +173,7 @@ Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& p
     return std::optional<FileIdentity>{};
 }
 
-Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
+FileResult<std::filesystem::path> follow_link(const std::filesystem::path& path)
 {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
@@ -186,7 +186,7 @@ Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
     return std::filesystem::path(target.get());
 }
 
-Result<FileContent> read_text_file(const std::filesystem::path& path)
+FileResult<FileContent> read_text_file(const std::filesystem::path& path)
 {
     Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) return fail(os_error_text(errno));
@@ -219,7 +219,7 @@ Result<FileContent> read_text_file(const std::filesystem::path& path)
     return content;
 }
 
-Result<void> create_folders(const std::filesystem::path& folder)
+FileResult<void> create_folders(const std::filesystem::path& folder)
 {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) {
@@ -244,7 +244,7 @@ FileLock::~FileLock()
     if (m_handle != k_none) ::close(static_cast<int>(m_handle));
 }
 
-Result<FileLock> lock_file(const std::filesystem::path& path)
+FileResult<FileLock> lock_file(const std::filesystem::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return fail(os_error_text(errno));

@@ -33,6 +33,8 @@ struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2Settings;
 struct ICoreWebView2WebResourceResponse;
+struct ICoreWebView2ProcessFailedEventArgs;
+struct ICoreWebView2NavigationCompletedEventArgs;
 
 #define NORVANE_WEBVIEW2_UNUSED(n) \
     virtual HRESULT STDMETHODCALLTYPE unused_##n() { return E_NOTIMPL; }
@@ -111,6 +113,56 @@ struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
 };
 
+// What failed, as ProcessFailed reports it. The browser process takes the
+// whole control with it; a render process only the page.
+enum class ProcessFailedKind : int {
+    browser_process_exited = 0,
+    render_process_exited = 1,
+    render_process_unresponsive = 2,
+    frame_render_process_exited = 3,
+    utility_process_exited = 4,
+    sandbox_helper_process_exited = 5,
+    gpu_process_exited = 6,
+    ppapi_plugin_process_exited = 7,
+    ppapi_broker_process_exited = 8,
+    unknown_process_exited = 9,
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    static constexpr GUID iid = make_guid(0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    static constexpr GUID iid = make_guid(0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1);
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+    static constexpr GUID iid = make_guid(0x30d68b7d, 0x20d9, 0x4752, 0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1);
+    virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+    static constexpr GUID iid = make_guid(0xd33a35bf, 0x1c49, 0x4f98, 0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c);
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+
+// The options handed to the runtime's creation function: an object of the
+// host's own, which the runtime asks for its values. Strings handed out are
+// allocated with CoTaskMemAlloc and freed by the runtime.
+struct ICoreWebView2EnvironmentOptions : IUnknown {
+    static constexpr GUID iid = make_guid(0x2fde08a8, 0x1e9a, 0x4766, 0x8c, 0x05, 0x95, 0xa9, 0xce, 0xb9, 0xd1, 0xc5);
+    virtual HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) = 0;
+};
+
 struct ICoreWebView2Settings : IUnknown {
     static constexpr GUID iid = make_guid(0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00);
     NORVANE_WEBVIEW2_UNUSED(0)  // get_IsScriptEnabled
@@ -146,7 +198,8 @@ struct ICoreWebView2 : IUnknown {
     NORVANE_WEBVIEW2_UNUSED(9)   // remove_SourceChanged
     NORVANE_WEBVIEW2_UNUSED(10)  // add_HistoryChanged
     NORVANE_WEBVIEW2_UNUSED(11)  // remove_HistoryChanged
-    NORVANE_WEBVIEW2_UNUSED(12)  // add_NavigationCompleted
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                              EventRegistrationToken* token) = 0;
     NORVANE_WEBVIEW2_UNUSED(13)  // remove_NavigationCompleted
     NORVANE_WEBVIEW2_UNUSED(14)  // add_FrameNavigationStarting
     NORVANE_WEBVIEW2_UNUSED(15)  // remove_FrameNavigationStarting
@@ -156,14 +209,15 @@ struct ICoreWebView2 : IUnknown {
     NORVANE_WEBVIEW2_UNUSED(19)  // remove_ScriptDialogOpening
     NORVANE_WEBVIEW2_UNUSED(20)  // add_PermissionRequested
     NORVANE_WEBVIEW2_UNUSED(21)  // remove_PermissionRequested
-    NORVANE_WEBVIEW2_UNUSED(22)  // add_ProcessFailed
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventRegistrationToken* token) = 0;
     NORVANE_WEBVIEW2_UNUSED(23)  // remove_ProcessFailed
     virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
         LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;
     NORVANE_WEBVIEW2_UNUSED(25)  // RemoveScriptToExecuteOnDocumentCreated
     NORVANE_WEBVIEW2_UNUSED(26)  // ExecuteScript
     NORVANE_WEBVIEW2_UNUSED(27)  // CapturePreview
-    NORVANE_WEBVIEW2_UNUSED(28)  // Reload
+    virtual HRESULT STDMETHODCALLTYPE Reload() = 0;
     virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;
     NORVANE_WEBVIEW2_UNUSED(30)  // PostWebMessageAsString
     virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -217,7 +271,9 @@ struct ICoreWebView2Controller : IUnknown {
     NORVANE_WEBVIEW2_UNUSED(17)  // remove_AcceleratorKeyPressed
     NORVANE_WEBVIEW2_UNUSED(18)  // get_ParentWindow
     NORVANE_WEBVIEW2_UNUSED(19)  // put_ParentWindow
-    NORVANE_WEBVIEW2_UNUSED(20)  // NotifyParentWindowPositionChanged
+    // Tells the control that its parent window moved (for its pop-ups and
+    // accessibility, which place themselves on the screen).
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
     virtual HRESULT STDMETHODCALLTYPE Close() = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) = 0;
 };

@@ -1,19 +1,56 @@
 #include "platform/files.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
+#include <array>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string_view>
 #include <thread>
 
 #include "platform/utf8.h"
+#include "platform/windows/file_faults.h"
 #include "platform/windows/win32_text.h"
 
 namespace norvane::platform {
 
+#if NORVANE_FILE_FAULTS
+namespace win32 {
 namespace {
+std::mutex g_faults_mutex;
+std::map<FileStep, DWORD> g_faults;
+}  // namespace
+
+void inject_file_fault(FileStep step, DWORD error)
+{
+    std::lock_guard lock(g_faults_mutex);
+    g_faults[step] = error;
+}
+
+void clear_file_faults()
+{
+    std::lock_guard lock(g_faults_mutex);
+    g_faults.clear();
+}
+
+std::optional<DWORD> injected_file_fault(FileStep step)
+{
+    std::lock_guard lock(g_faults_mutex);
+    auto found = g_faults.find(step);
+    if (found == g_faults.end()) return std::nullopt;
+    return found->second;
+}
+}  // namespace win32
+#endif
+
+namespace {
+
+using win32::FileStep;
+using win32::injected_file_fault;
 
 using win32::Handle;
 using win32::long_path;
@@ -33,6 +70,70 @@ bool is_busy(DWORD error)
 bool is_missing(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The cloud files errors that mean the provider (OneDrive) cannot bring a
+// file down or take it up now: not running, ended, unreachable, the request
+// cut short. Numbers from the system's public list of error codes.
+bool is_cloud_provider_unavailable(DWORD error)
+{
+    switch (error) {
+    case 362:  // ERROR_CLOUD_FILE_PROVIDER_NOT_RUNNING
+    case 388:  // ERROR_CLOUD_FILE_NETWORK_UNAVAILABLE
+    case 389:  // ERROR_CLOUD_FILE_UNSUCCESSFUL
+    case 393:  // ERROR_CLOUD_FILE_REQUEST_ABORTED
+    case 398:  // ERROR_CLOUD_FILE_REQUEST_CANCELED
+    case 404:  // ERROR_CLOUD_FILE_PROVIDER_TERMINATED
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether `name` (in the \\?\ form) lies in one of the folders Controlled
+// Folder Access protects for every user whatever else is configured:
+// Documents, Desktop, Pictures, Music, Videos and Favorites.
+bool in_protected_folder(const std::wstring& name)
+{
+    static const std::array<const KNOWNFOLDERID*, 6> protected_folders{
+        &FOLDERID_Documents, &FOLDERID_Desktop, &FOLDERID_Pictures,
+        &FOLDERID_Music,     &FOLDERID_Videos,  &FOLDERID_Favorites};
+    for (const KNOWNFOLDERID* id : protected_folders) {
+        PWSTR raw = nullptr;
+        std::wstring folder;
+        if (SUCCEEDED(::SHGetKnownFolderPath(*id, 0, nullptr, &raw)) && raw != nullptr) {
+            folder = win32::long_path(std::filesystem::path(raw));
+        }
+        ::CoTaskMemFree(raw);
+        if (folder.empty() || name.size() <= folder.size()) continue;
+        const bool same_start = ::CompareStringOrdinal(name.data(), static_cast<int>(folder.size()), folder.data(),
+                                                       static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL;
+        if (same_start && name[folder.size()] == L'\\') return true;
+    }
+    return false;
+}
+
+// The failure of `step` on `name` with the system's `error`, and what kind
+// of refusal it was.
+//
+// Controlled Folder Access refuses a program it does not know when that
+// program creates or changes a file in a folder it protects. The program is
+// only told "access denied", or, on creating a file, "file not found". Those
+// answers count as its refusal when they come from creating or writing (never
+// from replacing, where "access denied" also means a store file held open or
+// marked read-only) in a protected folder; the same answer anywhere else is
+// left as the system's text alone. A folder whose permissions really forbid
+// writing inside Documents is reported the same way, with the system's text
+// after the message: that is rare in one's own Documents, and the message
+// still names what to check.
+FileError classified(FileStep step, DWORD error, const std::wstring& name)
+{
+    std::string text = os_error_text(error);
+    if (is_cloud_provider_unavailable(error)) return {std::move(text), FileFault::cloud_provider_unavailable};
+    const bool changes = step == FileStep::create || step == FileStep::write || step == FileStep::folder;
+    const bool refusal = error == ERROR_ACCESS_DENIED || (step == FileStep::create && error == ERROR_FILE_NOT_FOUND);
+    if (changes && refusal && in_protected_folder(name)) return {std::move(text), FileFault::protected_folder};
+    return FileError{std::move(text)};
 }
 
 // Temporary files are named ".memos.json.<12 random letters>.tmp" so they are
@@ -97,29 +198,46 @@ FileIdentity identity_of(HANDLE file)
 }
 
 // The attributes of what `name` names itself; nullopt when the system says it
-// is missing.
-Result<std::optional<DWORD>> attributes_of(const std::wstring& name)
+// is missing. "Path not found" is an absence only when the nearest folder on
+// the way that exists is a folder: a plain file where a folder must be is a
+// fault, as it is on Linux ("not a directory"), never an empty store.
+FileResult<std::optional<DWORD>> attributes_of(const std::wstring& name)
 {
+    if (auto injected = injected_file_fault(FileStep::look)) {
+        return tl::unexpected(classified(FileStep::look, *injected, name));
+    }
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return attributes;
     const DWORD error = ::GetLastError();
-    if (is_missing(error)) return std::nullopt;
-    return fail(os_error_text(error));
+    if (!is_missing(error)) return tl::unexpected(classified(FileStep::look, error, name));
+    if (error == ERROR_PATH_NOT_FOUND) {
+        for (std::filesystem::path above = std::filesystem::path(name).parent_path();
+             above.has_relative_path() && above != above.parent_path(); above = above.parent_path()) {
+            const DWORD found = ::GetFileAttributesW(above.c_str());
+            if (found == INVALID_FILE_ATTRIBUTES) continue;
+            if (!(found & FILE_ATTRIBUTE_DIRECTORY)) return tl::unexpected(FileError{os_error_text(ERROR_DIRECTORY)});
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
-// Opens what `path` names for reading its attributes, through links.
+// Opens what `path` names for reading its attributes, through links. With no
+// access asked for, no content is read: an online-only cloud file stays so.
 Handle open_target(const std::wstring& name)
 {
     return Handle(::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }
 
-Result<void> write_bytes(HANDLE file, const char* data, std::size_t left)
+// Fails with the system's error code.
+tl::expected<void, DWORD> write_bytes(HANDLE file, const char* data, std::size_t left)
 {
     while (left > 0) {
+        if (auto injected = injected_file_fault(FileStep::write)) return tl::unexpected(*injected);
         const DWORD chunk = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!::WriteFile(file, data, chunk, &written, nullptr)) return fail(win32::last_error_text());
+        if (!::WriteFile(file, data, chunk, &written, nullptr)) return tl::unexpected(::GetLastError());
         data += written;
         left -= written;
     }
@@ -129,12 +247,12 @@ Result<void> write_bytes(HANDLE file, const char* data, std::size_t left)
 // Writes the pieces one after another. Windows has no gathering write for
 // ordinary files, so small pieces are gathered into one buffer of a fixed
 // size and large ones written straight from where they are.
-Result<void> write_all(HANDLE file, std::span<const std::string_view> pieces)
+tl::expected<void, DWORD> write_all(HANDLE file, std::span<const std::string_view> pieces)
 {
     constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
     std::string buffer;
     buffer.reserve(k_buffer_size);
-    auto flush = [&]() -> Result<void> {
+    auto flush = [&]() -> tl::expected<void, DWORD> {
         auto written = write_bytes(file, buffer.data(), buffer.size());
         buffer.clear();
         return written;
@@ -162,6 +280,7 @@ DWORD move_over(const std::wstring& from, const std::wstring& to)
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
+    if (auto injected = injected_file_fault(FileStep::replace)) return *injected;
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < k_busy_attempts; ++attempt) {
         if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -178,11 +297,11 @@ DWORD move_over(const std::wstring& from, const std::wstring& to)
 
 }  // namespace
 
-Result<bool> file_exists(const std::filesystem::path& path)
+FileResult<bool> file_exists(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
     const auto attributes = attributes_of(name);
-    if (!attributes) return fail(attributes.error());
+    if (!attributes) return tl::unexpected(attributes.error());
     if (!*attributes) return false;
     if (**attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         // A link counts by its target: a dangling one is a fault, not an absence.
@@ -191,11 +310,11 @@ Result<bool> file_exists(const std::filesystem::path& path)
     return true;
 }
 
-Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
+FileResult<std::optional<FileIdentity>> file_identity(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
     const auto attributes = attributes_of(name);
-    if (!attributes) return fail(attributes.error());
+    if (!attributes) return tl::unexpected(attributes.error());
     if (!*attributes) return std::optional<FileIdentity>{};
     // Opened for its attributes only, through links: a dangling one is a fault.
     Handle file = open_target(name);
@@ -206,11 +325,11 @@ Result<std::optional<FileIdentity>> file_identity(const std::filesystem::path& p
     return std::optional<FileIdentity>{*identity};
 }
 
-Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
+FileResult<std::filesystem::path> follow_link(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
     const auto attributes = attributes_of(name);
-    if (!attributes) return fail(attributes.error());
+    if (!attributes) return tl::unexpected(attributes.error());
     if (!*attributes || !(**attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return path;
     Handle target = open_target(name);
     if (!target.valid()) return fail(win32::last_error_text());
@@ -231,20 +350,28 @@ Result<std::filesystem::path> follow_link(const std::filesystem::path& path)
     return std::filesystem::path(final_name);
 }
 
-Result<FileContent> read_text_file(const std::filesystem::path& path)
+FileResult<FileContent> read_text_file(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
     Handle file;
     DWORD error = ERROR_SUCCESS;
+    // Opened as any file is, with no flag that would keep the system from
+    // bringing down a cloud placeholder (online-only OneDrive file): reading
+    // it fetches its content, or fails with the provider's error.
     for (int attempt = 0; attempt < k_busy_attempts; ++attempt) {
-        file.reset(::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.valid()) break;
-        error = ::GetLastError();
+        if (auto injected = injected_file_fault(FileStep::read)) {
+            error = *injected;
+        } else {
+            file.reset(::CreateFileW(name.c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file.valid()) break;
+            error = ::GetLastError();
+        }
         if (!is_busy(error)) break;
         std::this_thread::sleep_for(k_busy_pause);
     }
-    if (!file.valid()) return fail(os_error_text(error));
+    if (!file.valid()) return tl::unexpected(classified(FileStep::read, error, name));
     FileContent content;
     LARGE_INTEGER size {};
     if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
@@ -253,7 +380,9 @@ Result<FileContent> read_text_file(const std::filesystem::path& path)
     char buffer[65536];
     for (;;) {
         DWORD got = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) return fail(win32::last_error_text());
+        if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+            return tl::unexpected(classified(FileStep::read, ::GetLastError(), name));
+        }
         if (got == 0) break;
         content.text.append(buffer, got);
     }
@@ -262,7 +391,7 @@ Result<FileContent> read_text_file(const std::filesystem::path& path)
     return content;
 }
 
-Result<void> create_folders(const std::filesystem::path& folder)
+FileResult<void> create_folders(const std::filesystem::path& folder)
 {
     const std::wstring name = long_path(folder);
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
@@ -274,14 +403,15 @@ Result<void> create_folders(const std::filesystem::path& folder)
     if (!parent.empty() && parent != folder) {
         if (auto made = create_folders(parent); !made) return made;
     }
-    if (!::CreateDirectoryW(name.c_str(), nullptr)) {
-        const DWORD error = ::GetLastError();
+    const auto injected = injected_file_fault(FileStep::folder);
+    if (injected || !::CreateDirectoryW(name.c_str(), nullptr)) {
+        const DWORD error = injected.value_or(::GetLastError());
         // Someone else may have made it in the meantime; only a folder will do.
         const DWORD now = ::GetFileAttributesW(name.c_str());
         if (error == ERROR_ALREADY_EXISTS && now != INVALID_FILE_ATTRIBUTES && (now & FILE_ATTRIBUTE_DIRECTORY)) {
             return {};
         }
-        return fail(os_error_text(error));
+        return tl::unexpected(classified(FileStep::folder, error, name));
     }
     return {};
 }
@@ -291,14 +421,18 @@ FileLock::~FileLock()
     if (m_handle != k_none) ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
 }
 
-Result<FileLock> lock_file(const std::filesystem::path& path)
+FileResult<FileLock> lock_file(const std::filesystem::path& path)
 {
     const std::wstring name = long_path(path);
     // Made hidden: a name starting with a dot does not hide it on Windows.
-    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return fail(win32::last_error_text());
+    const auto injected = injected_file_fault(FileStep::create);
+    HANDLE handle = injected ? INVALID_HANDLE_VALUE
+                             : ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return tl::unexpected(classified(FileStep::create, injected.value_or(::GetLastError()), name));
+    }
     FileLock lock(reinterpret_cast<std::intptr_t>(handle));
     // Waits for the lock; the system releases it when the handle closes or its
     // holder dies.
@@ -330,7 +464,10 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
                                                                  std::span<const std::string_view> pieces)
 {
     using Failure = tl::unexpected<ReplaceError>;
-    auto failure = [](std::string message) { return Failure(ReplaceError{std::move(message), Replaced::no}); };
+    auto failure = [](FileError error) {
+        const FileFault fault = error.fault;
+        return Failure(ReplaceError{std::move(error), Replaced::no, fault});
+    };
     const auto folder = folder_of(path);
     const std::wstring prefix = temp_prefix(path);
 
@@ -338,26 +475,34 @@ tl::expected<FileIdentity, ReplaceError> replace_file_atomically(const std::file
     Handle file;
     for (int attempt = 0; attempt < 16 && !file.valid(); ++attempt) {
         temp = long_path(folder / (prefix + random_letters() + std::wstring(k_temp_suffix)));
-        file.reset(::CreateFileW(temp.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS) return failure(win32::last_error_text());
+        const auto injected = injected_file_fault(FileStep::create);
+        if (!injected) {
+            file.reset(::CreateFileW(temp.c_str(), GENERIC_WRITE | GENERIC_READ, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
+        const DWORD error = injected.value_or(file.valid() ? ERROR_SUCCESS : ::GetLastError());
+        if (error != ERROR_SUCCESS && error != ERROR_FILE_EXISTS) {
+            return failure(classified(FileStep::create, error, temp));
+        }
     }
-    if (!file.valid()) return failure(os_error_text(ERROR_FILE_EXISTS));
+    if (!file.valid()) return failure(FileError{os_error_text(ERROR_FILE_EXISTS)});
 
-    auto give_up = [&](std::string message) {
+    auto give_up = [&](FileError error) {
         file.close();
         ::DeleteFileW(temp.c_str());
-        return failure(std::move(message));
+        return failure(std::move(error));
     };
-    if (auto written = write_all(file.get(), pieces); !written) return give_up(written.error());
+    if (auto written = write_all(file.get(), pieces); !written) {
+        return give_up(classified(FileStep::write, written.error(), temp));
+    }
     // On disk before the move makes it the store file.
-    if (!::FlushFileBuffers(file.get())) return give_up(win32::last_error_text());
+    if (!::FlushFileBuffers(file.get())) return give_up(classified(FileStep::write, ::GetLastError(), temp));
     const FileIdentity identity = identity_of(file.get());
-    if (!file.close()) return give_up(win32::last_error_text());
+    if (!file.close()) return give_up(classified(FileStep::write, ::GetLastError(), temp));
     const std::wstring target = long_path(path);
     if (const DWORD error = move_over(temp, target); error != ERROR_SUCCESS) {
         ::DeleteFileW(temp.c_str());
-        return failure(os_error_text(error));
+        return failure(classified(FileStep::replace, error, target));
     }
     // The system may stamp the time of the last write when the handle closes:
     // the identity is read again from the file now in place.

@@ -243,6 +243,12 @@ TEST(WindowsExists, MissingIsFalseAndAPlainFileIsItsOwnTarget)
     EXPECT_TRUE(file_exists(root.path() / L"plain").value());
     EXPECT_EQ(follow_link(root.path() / L"plain").value(), root.path() / L"plain");
     EXPECT_EQ(follow_link(root.path() / L"없음.json").value(), root.path() / L"없음.json");
+    // Through a plain file (one deeper, too) nothing is missing: the path is wrong.
+    for (const fs::path& through : {root.path() / L"plain" / L"memos.json", root.path() / L"plain" / L"a" / L"b"}) {
+        SCOPED_TRACE(through.string());
+        EXPECT_EQ(file_exists(through).error(), win32::os_error_text(ERROR_DIRECTORY));
+        EXPECT_EQ(file_identity(through).error(), win32::os_error_text(ERROR_DIRECTORY));
+    }
 }
 
 TEST(WindowsRead, ReportsTheSystemsTextAndChecksUtf8)

@@ -49,6 +49,14 @@ struct WebView final : Recorder<ICoreWebView2> {
     {
         RECORD(AddWebResourceRequestedFilter)
     }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler*,
+                                                      EventRegistrationToken*) override
+    {
+        RECORD(add_NavigationCompleted)
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                                EventRegistrationToken*) override { RECORD(add_ProcessFailed) }
+    HRESULT STDMETHODCALLTYPE Reload() override { RECORD(Reload) }
 };
 
 struct Controller final : Recorder<ICoreWebView2Controller> {
@@ -56,6 +64,10 @@ struct Controller final : Recorder<ICoreWebView2Controller> {
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { RECORD(put_Bounds) }
     HRESULT STDMETHODCALLTYPE MoveFocus(int) override { RECORD(MoveFocus) }
     HRESULT STDMETHODCALLTYPE Close() override { RECORD(Close) }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override
+    {
+        RECORD(NotifyParentWindowPositionChanged)
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { RECORD(get_CoreWebView2) }
 };
 
@@ -106,6 +118,43 @@ struct NewWindowArgs final : Recorder<ICoreWebView2NewWindowRequestedEventArgs> 
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { RECORD(put_Handled) }
 };
 
+struct ProcessFailedArgs final : Recorder<ICoreWebView2ProcessFailedEventArgs> {
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind*) override { RECORD(get_ProcessFailedKind) }
+};
+
+struct NavigationCompletedArgs final : Recorder<ICoreWebView2NavigationCompletedEventArgs> {
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL*) override { RECORD(get_IsSuccess) }
+};
+
+struct EnvironmentOptions final : Recorder<ICoreWebView2EnvironmentOptions> {
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR*) override
+    {
+        RECORD(get_AdditionalBrowserArguments)
+    }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR) override
+    {
+        RECORD(put_AdditionalBrowserArguments)
+    }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR*) override { RECORD(get_Language) }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR) override { RECORD(put_Language) }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR*) override
+    {
+        RECORD(get_TargetCompatibleBrowserVersion)
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override
+    {
+        RECORD(put_TargetCompatibleBrowserVersion)
+    }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL*) override
+    {
+        RECORD(get_AllowSingleSignOnUsingOSPrimaryAccount)
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override
+    {
+        RECORD(put_AllowSingleSignOnUsingOSPrimaryAccount)
+    }
+};
+
 
 // Calls slot `slot` (after IUnknown's three) of `object` with harmless
 // word-sized arguments: every method here takes at most five pointers or
@@ -131,6 +180,9 @@ TEST(WebView2Slots, EachMethodSitsInItsSlot)
     Request request;
     NavigationArgs navigation;
     NewWindowArgs new_window;
+    ProcessFailedArgs process_failed;
+    NavigationCompletedArgs navigation_completed;
+    EnvironmentOptions options;
     struct Case {
         IUnknown* object;
         const char* interface_name;
@@ -143,12 +195,16 @@ TEST(WebView2Slots, EachMethodSitsInItsSlot)
         {&controller, "ICoreWebView2Controller", 1, "put_IsVisible"},
         {&controller, "ICoreWebView2Controller", 3, "put_Bounds"},
         {&controller, "ICoreWebView2Controller", 9, "MoveFocus"},
+        {&controller, "ICoreWebView2Controller", 20, "NotifyParentWindowPositionChanged"},
         {&controller, "ICoreWebView2Controller", 21, "Close"},
         {&controller, "ICoreWebView2Controller", 22, "get_CoreWebView2"},
         {&view, "ICoreWebView2", 0, "get_Settings"},
         {&view, "ICoreWebView2", 2, "Navigate"},
         {&view, "ICoreWebView2", 4, "add_NavigationStarting"},
+        {&view, "ICoreWebView2", 12, "add_NavigationCompleted"},
+        {&view, "ICoreWebView2", 22, "add_ProcessFailed"},
         {&view, "ICoreWebView2", 24, "AddScriptToExecuteOnDocumentCreated"},
+        {&view, "ICoreWebView2", 28, "Reload"},
         {&view, "ICoreWebView2", 29, "PostWebMessageAsJson"},
         {&view, "ICoreWebView2", 31, "add_WebMessageReceived"},
         {&view, "ICoreWebView2", 41, "add_NewWindowRequested"},
@@ -167,6 +223,16 @@ TEST(WebView2Slots, EachMethodSitsInItsSlot)
         {&navigation, "ICoreWebView2NavigationStartingEventArgs", 0, "get_Uri"},
         {&navigation, "ICoreWebView2NavigationStartingEventArgs", 5, "put_Cancel"},
         {&new_window, "ICoreWebView2NewWindowRequestedEventArgs", 3, "put_Handled"},
+        {&process_failed, "ICoreWebView2ProcessFailedEventArgs", 0, "get_ProcessFailedKind"},
+        {&navigation_completed, "ICoreWebView2NavigationCompletedEventArgs", 0, "get_IsSuccess"},
+        {&options, "ICoreWebView2EnvironmentOptions", 0, "get_AdditionalBrowserArguments"},
+        {&options, "ICoreWebView2EnvironmentOptions", 1, "put_AdditionalBrowserArguments"},
+        {&options, "ICoreWebView2EnvironmentOptions", 2, "get_Language"},
+        {&options, "ICoreWebView2EnvironmentOptions", 3, "put_Language"},
+        {&options, "ICoreWebView2EnvironmentOptions", 4, "get_TargetCompatibleBrowserVersion"},
+        {&options, "ICoreWebView2EnvironmentOptions", 5, "put_TargetCompatibleBrowserVersion"},
+        {&options, "ICoreWebView2EnvironmentOptions", 6, "get_AllowSingleSignOnUsingOSPrimaryAccount"},
+        {&options, "ICoreWebView2EnvironmentOptions", 7, "put_AllowSingleSignOnUsingOSPrimaryAccount"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string{c.interface_name} + " slot " + std::to_string(c.slot));
@@ -181,7 +247,7 @@ TEST(WebView2Slots, PlaceholdersAnswerNotImplemented)
     WebView view;
     using Method = HRESULT(STDMETHODCALLTYPE*)(void*);
     void** table = *reinterpret_cast<void***>(static_cast<IUnknown*>(&view));
-    EXPECT_EQ(reinterpret_cast<Method>(table[3 + 28])(&view), E_NOTIMPL);  // Reload
+    EXPECT_EQ(reinterpret_cast<Method>(table[3 + 27])(&view), E_NOTIMPL);  // CapturePreview
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ using platform::win32::to_utf8;
 // Work posted to the window's thread: lparam holds a std::function<void()>*.
 constexpr UINT k_run_posted = WM_APP + 1;
 constexpr int k_summon_hotkey = 1;  // Ctrl+Alt+M, the window's one global hotkey
+// The window's timers: the page must have loaded by then; the environment is
+// tried once more then.
+constexpr UINT_PTR k_paint_timer = 1;
+constexpr UINT_PTR k_retry_timer = 2;
+// The browser process may end a few times in a session (the runtime is
+// updated, the system ends it under memory pressure); beyond that it is
+// broken and the program ends.
+constexpr int k_most_views = 4;
 
 constexpr DWORD k_window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD k_window_ex_style = 0;
@@ -54,6 +62,69 @@ SIZE outer_size(HWND window, PhysicalSize inner)
     ::AdjustWindowRectExForDpi(&frame, k_window_style, FALSE, k_window_ex_style, dpi == 0 ? 96 : dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
+
+// Runs `work` from the window's message loop, after the current call returns.
+void post_work(HWND window, std::function<void()> work)
+{
+    auto* posted = new std::function<void()>(std::move(work));
+    if (window == nullptr || !::PostMessageW(window, k_run_posted, 0, reinterpret_cast<LPARAM>(posted))) {
+        delete posted;
+    }
+}
+
+LPWSTR task_copy(std::wstring_view text)
+{
+    auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (copy != nullptr) {
+        std::copy(text.begin(), text.end(), copy);
+        copy[text.size()] = L'\0';
+    }
+    return copy;
+}
+
+// The environment options: only the browser's extra arguments are set.
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
+public:
+    explicit EnvironmentOptions(std::wstring arguments) : m_arguments(std::move(arguments)) {}
+
+    HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return give(m_arguments, value); }
+    HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return take(m_arguments, value); }
+    HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return give(m_language, value); }
+    HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return take(m_language, value); }
+    HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override
+    {
+        return give(m_target_version, value);
+    }
+    HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override
+    {
+        return take(m_target_version, value);
+    }
+    HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override
+    {
+        if (allow == nullptr) return E_POINTER;
+        *allow = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
+
+private:
+    static HRESULT give(const std::wstring& text, LPWSTR* value)
+    {
+        if (value == nullptr) return E_POINTER;
+        *value = task_copy(text);
+        return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+    static HRESULT take(std::wstring& text, LPCWSTR value)
+    {
+        text = value != nullptr ? value : L"";
+        return S_OK;
+    }
+
+    std::wstring m_arguments;
+    std::wstring m_language;
+    // The oldest runtime this program accepts (k_oldest_webview_runtime).
+    std::wstring m_target_version = L"99.0.1150.0";
+};
 
 // The answer to one resource request, made by the environment over the
 // bytes of `response`.
@@ -239,43 +310,181 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     // and the window works on without it.
     ::RegisterHotKey(m_window, k_summon_hotkey, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'M');
 
+    // The runtime keeps the page's local storage and its caches here; a
+    // folder it cannot write makes its creation fail later with a bare
+    // "access denied", so it is checked now, where it can be named.
     std::error_code error;
     std::filesystem::create_directories(m_options.user_data_folder, error);
     if (error) {
-        return fail("웹 뷰 데이터 폴더를 만들 수 없습니다: " + error.message());
+        return fail(data_folder_failure(error.message()));
     }
+    const std::wstring probe = (m_options.user_data_folder / L".norvane-write-check").wstring();
+    HANDLE written = ::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (written == INVALID_HANDLE_VALUE) {
+        return fail(data_folder_failure(os_error_text(::GetLastError())));
+    }
+    ::CloseHandle(written);
+    return create_environment();
+}
+
+std::string Win32Toolkit::data_folder_failure(const std::string& detail) const
+{
+    return "WebView2 데이터 폴더에 쓸 수 없습니다: " + to_utf8(m_options.user_data_folder.wstring()) + " (" + detail +
+           "). 이 폴더에 쓸 수 있는지 확인하세요.";
+}
+
+Result<void> Win32Toolkit::create_environment()
+{
+    const int generation = ++m_generation;
+    m_navigated = false;
+    m_painted = false;
     auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternal>(
         reinterpret_cast<void*>(::GetProcAddress(m_runtime_module, k_create_environment_export)));
     if (create == nullptr) {
         return fail("WebView2 런타임에 시작 함수가 없습니다: " + to_utf8(m_runtime.client_dll.wstring()));
     }
     ComRef<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> on_environment(
-        ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                   ICoreWebView2Environment*>::make([this](HRESULT result, ICoreWebView2Environment* environment) {
-            return this->on_environment(result, environment);
-        }));
+        ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>::
+            make([this, generation](HRESULT result, ICoreWebView2Environment* environment) {
+                return this->on_environment(generation, result, environment);
+            }));
+    // Options only when something is asked of them, so that an ordinary start
+    // calls the runtime exactly as its own loader does without options.
+    ComRef<ICoreWebView2EnvironmentOptions> options;
+    if (m_options.gpu_off) {
+        options = ComRef<ICoreWebView2EnvironmentOptions>(new EnvironmentOptions(L"--disable-gpu"));
+    }
     const int runtime_type = m_runtime.kind == platform::WebViewRuntimeKind::fixed_folder ? k_runtime_fixed_folder
                                                                                          : k_runtime_installed;
-    HRESULT result = create(true, runtime_type, m_options.user_data_folder.c_str(), nullptr,
+    HRESULT result = create(true, runtime_type, m_options.user_data_folder.c_str(), options.get(),
                             on_environment.get());
     if (FAILED(result)) {
-        return fail("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
+        if (result == E_ACCESSDENIED) {
+            return fail(data_folder_failure(hresult_text(result)));
+        }
+        if (m_environment_retried) {
+            return fail("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
+        }
+        environment_failed(result, "");
     }
     return {};
 }
 
-HRESULT Win32Toolkit::on_environment(HRESULT result, ICoreWebView2Environment* environment)
+void Win32Toolkit::environment_failed(HRESULT result, const std::string& reason)
 {
+    if (result == E_ACCESSDENIED) {
+        fail_late(data_folder_failure(hresult_text(result)));
+        return;
+    }
+    if (m_window == nullptr) return;  // closed meanwhile: the program ends as closed
+    if (m_environment_retried) {
+        fail_late(reason.empty() ? "WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ")." : reason);
+        return;
+    }
+    // A runtime update landing at this moment fails the first try; the
+    // runtime may then be in another folder.
+    m_environment_retried = true;
+    ::SetTimer(m_window, k_retry_timer, static_cast<UINT>(m_options.retry_pause.count()), nullptr);
+}
+
+void Win32Toolkit::retry_environment()
+{
+    Result<platform::WebViewRuntime> runtime = m_options.find_runtime();
+    if (!runtime) {
+        fail_late(runtime.error());
+        return;
+    }
+    if (runtime->client_dll != m_runtime.client_dll) {
+        HMODULE module = ::LoadLibraryW(runtime->client_dll.c_str());
+        if (module == nullptr) {
+            fail_late("WebView2 런타임을 불러올 수 없습니다: " + to_utf8(runtime->client_dll.wstring()) + ": " +
+                      os_error_text(::GetLastError()));
+            return;
+        }
+        // The one loaded first stays: objects it made may still be let go.
+        m_runtime_module = module;
+    }
+    m_runtime = std::move(*runtime);
+    if (Result<void> created = create_environment(); !created) {
+        fail_late(created.error());
+    }
+}
+
+void Win32Toolkit::make_view_again()
+{
+    if (m_window == nullptr) return;
+    if (m_generation >= k_most_views) {
+        fail_late("WebView2 브라우저 프로세스가 거듭 끝나 웹 뷰를 다시 만들지 않습니다.");
+        return;
+    }
+    ::KillTimer(m_window, k_paint_timer);
+    if (m_controller) {
+        m_controller->Close();
+    }
+    m_view = {};
+    m_controller = {};
+    m_environment = {};
+    if (Result<void> created = create_environment(); !created) {
+        fail_late(created.error());
+    }
+}
+
+void Win32Toolkit::on_process_failed(ProcessFailedKind kind)
+{
+    switch (kind) {
+    case ProcessFailedKind::browser_process_exited:
+        // The control is gone with it: environment and control anew.
+        make_view_again();
+        return;
+    case ProcessFailedKind::render_process_exited:
+    case ProcessFailedKind::render_process_unresponsive:
+        // Only the page is gone or stuck: it loads again and asks for the board.
+        m_painted = false;
+        if (m_view) {
+            m_view->Reload();
+        }
+        return;
+    case ProcessFailedKind::gpu_process_exited:
+        // Before the page was ever shown: a GPU (or its driver) that cannot
+        // draw this window. Later the browser starts its GPU process again.
+        if (!m_painted) {
+            gpu_failed();
+        }
+        return;
+    default:
+        // Frames, utilities and helpers: the browser deals with them.
+        return;
+    }
+}
+
+void Win32Toolkit::gpu_failed()
+{
+    if (m_options.gpu_off) return;  // nothing more to turn off
+    m_options.gpu_off = true;
+    if (m_options.remember_gpu_off) {
+        m_options.remember_gpu_off();
+    }
+    make_view_again();
+}
+
+HRESULT Win32Toolkit::on_environment(int generation, HRESULT result, ICoreWebView2Environment* environment)
+{
+    // The window was closed while the runtime worked (it then answers with
+    // E_ABORT), or the web view is being made anew: nothing to do.
+    if (generation != m_generation || m_window == nullptr || result == E_ABORT) {
+        return S_OK;
+    }
     if (FAILED(result) || environment == nullptr) {
-        fail_late("WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
+        environment_failed(result, "WebView2 환경을 만들 수 없습니다 (" + hresult_text(result) + ").");
         return S_OK;
     }
     m_environment = ComRef<ICoreWebView2Environment>::share(environment);
     ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> on_controller(
-        ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT,
-                   ICoreWebView2Controller*>::make([this](HRESULT done, ICoreWebView2Controller* controller) {
-            return this->on_controller(done, controller);
-        }));
+        ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*>::
+            make([this, generation](HRESULT done, ICoreWebView2Controller* controller) {
+                return this->on_controller(generation, done, controller);
+            }));
     HRESULT asked = m_environment->CreateCoreWebView2Controller(m_window, on_controller.get());
     if (FAILED(asked)) {
         fail_late("웹 뷰를 만들 수 없습니다 (" + hresult_text(asked) + ").");
@@ -283,8 +492,14 @@ HRESULT Win32Toolkit::on_environment(HRESULT result, ICoreWebView2Environment* e
     return S_OK;
 }
 
-HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* controller)
+HRESULT Win32Toolkit::on_controller(int generation, HRESULT result, ICoreWebView2Controller* controller)
 {
+    if (generation != m_generation || m_window == nullptr || result == E_ABORT) {
+        if (controller != nullptr && SUCCEEDED(result)) {
+            controller->Close();  // made for a window that is gone, or replaced
+        }
+        return S_OK;
+    }
     if (FAILED(result) || controller == nullptr) {
         fail_late("웹 뷰를 만들 수 없습니다 (" + hresult_text(result) + ").");
         return S_OK;
@@ -363,6 +578,32 @@ HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* con
         }));
     m_view->add_WebMessageReceived(messages.get(), &token);
 
+    using ProcessFailedHandler =
+        ComHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
+    ComRef<ICoreWebView2ProcessFailedEventHandler> process_failed(
+        ProcessFailedHandler::make([this, generation](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+            ProcessFailedKind kind{};
+            if (generation == m_generation && SUCCEEDED(args->get_ProcessFailedKind(&kind))) {
+                // Not from inside the runtime's own call: the view may be let go.
+                post_work(m_window, [this, kind] { on_process_failed(kind); });
+            }
+            return S_OK;
+        }));
+    m_view->add_ProcessFailed(process_failed.get(), &token);
+
+    using CompletedHandler = ComHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                        ICoreWebView2NavigationCompletedEventArgs*>;
+    ComRef<ICoreWebView2NavigationCompletedEventHandler> completed(
+        CompletedHandler::make([this, generation](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            BOOL success = FALSE;
+            if (generation == m_generation && SUCCEEDED(args->get_IsSuccess(&success)) && success) {
+                m_painted = true;
+                ::KillTimer(m_window, k_paint_timer);
+            }
+            return S_OK;
+        }));
+    m_view->add_NavigationCompleted(completed.get(), &token);
+
     // The bridge must be in place before the page's first script runs, so the
     // first navigation waits for the script to be registered.
     Result<std::string> bridge = bridge_script(BridgeTransport::message_channel);
@@ -374,14 +615,22 @@ HRESULT Win32Toolkit::on_controller(HRESULT result, ICoreWebView2Controller* con
     using ScriptHandler =
         ComHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
     ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> added(
-        ScriptHandler::make([this](HRESULT done, LPCWSTR) {
+        ScriptHandler::make([this, generation](HRESULT done, LPCWSTR) {
             if (FAILED(done)) {
                 fail_late("페이지와 연결할 통로를 만들 수 없습니다 (" + hresult_text(done) + ").");
+                return S_OK;
+            }
+            if (generation != m_generation || !m_view) {
                 return S_OK;
             }
             m_view->Navigate(k_webview_start_page);
             m_navigated = true;
             m_controller->MoveFocus(k_move_focus_programmatic);
+            // A page that never shows (a white or black window) is the mark
+            // of a GPU that cannot draw: then once more without it.
+            if (!m_options.gpu_off) {
+                ::SetTimer(m_window, k_paint_timer, static_cast<UINT>(m_options.paint_deadline.count()), nullptr);
+            }
             return S_OK;
         }));
     HRESULT asked = m_view->AddScriptToExecuteOnDocumentCreated(script.c_str(), added.get());
@@ -469,6 +718,22 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_SIZE:
         fit_view();
         return 0;
+    case WM_MOVE:
+    case WM_MOVING:
+        // The control places its pop-ups and tells accessibility tools where
+        // it is on the screen.
+        if (m_controller) {
+            m_controller->NotifyParentWindowPositionChanged();
+        }
+        return ::DefWindowProcW(m_window, message, wparam, lparam);
+    case WM_TIMER:
+        ::KillTimer(m_window, wparam);
+        if (wparam == k_paint_timer && !m_painted) {
+            gpu_failed();
+        } else if (wparam == k_retry_timer) {
+            retry_environment();
+        }
+        return 0;
     case WM_DPICHANGED: {
         // Keep the same logical size on the new monitor, where the system suggests.
         const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
@@ -497,6 +762,8 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     case WM_DESTROY: {
         ::UnregisterHotKey(m_window, k_summon_hotkey);
+        ::KillTimer(m_window, k_paint_timer);
+        ::KillTimer(m_window, k_retry_timer);
         if (m_controller) {
             m_controller->Close();
         }

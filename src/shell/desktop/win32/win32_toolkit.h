@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -40,6 +41,17 @@ struct Win32Options {
     std::function<void(const std::string& reason)> late_failure;
     // Lets the page have the browser's context menu, dev tools and status bar.
     bool developer_tools = false;
+    // Starts the browser with its GPU turned off ("--disable-gpu"): asked for
+    // with --safe-mode, or remembered after the GPU failed.
+    bool gpu_off = false;
+    // Told once when the GPU failed at start (its process ended before the
+    // page was shown, or the page was not shown within paint_deadline) and
+    // the web view is made again with the GPU off; the program remembers it.
+    std::function<void()> remember_gpu_off;
+    std::chrono::milliseconds paint_deadline{20000};
+    // How long to wait before the one more try after the environment could
+    // not be made (a runtime update may be landing).
+    std::chrono::milliseconds retry_pause{1000};
     // One program at a time for this user's session: a second start brings the
     // first one's window to the front and ends (see hand_over_to_running_instance).
     bool single_instance = false;
@@ -71,8 +83,13 @@ public:
     void run_on_ui_thread(std::function<void()> work);
 
     HWND window() const { return m_window; }
-    // True once the first navigation was asked for.
+    // True once the page was asked for (again after the web view was made anew).
     bool navigated() const { return m_navigated; }
+    // True once the page finished loading.
+    bool painted() const { return m_painted; }
+    // How many times the web view was made (1 at start).
+    int views_made() const { return m_generation; }
+    bool gpu_off() const { return m_options.gpu_off; }
 
 private:
     PhysicalSize inner_size() const override;
@@ -82,8 +99,22 @@ private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
 
-    HRESULT on_environment(HRESULT result, webview2::ICoreWebView2Environment* environment);
-    HRESULT on_controller(HRESULT result, webview2::ICoreWebView2Controller* controller);
+    // Asks the runtime for an environment, and from it a controller, for
+    // the current generation of the web view; fails with the text for the
+    // start-up failure line when the runtime refuses at once.
+    Result<void> create_environment();
+    HRESULT on_environment(int generation, HRESULT result, webview2::ICoreWebView2Environment* environment);
+    HRESULT on_controller(int generation, HRESULT result, webview2::ICoreWebView2Controller* controller);
+    // The environment could not be made: once, look for the runtime again
+    // and try after a pause; then give up with `reason`.
+    void environment_failed(HRESULT result, const std::string& reason);
+    void retry_environment();
+    // Drops the web view and makes it again; the page loads anew and asks
+    // the back end for the board.
+    void make_view_again();
+    void on_process_failed(webview2::ProcessFailedKind kind);
+    void gpu_failed();
+    std::string data_folder_failure(const std::string& detail) const;
     void fail_late(const std::string& reason);
     void fit_view();
     void post_to_page(const std::string& json);
@@ -100,6 +131,9 @@ private:
     ComRef<webview2::ICoreWebView2> m_view;
     ResizeReports m_resizes;
     bool m_navigated = false;
+    bool m_painted = false;
+    int m_generation = 0;
+    bool m_environment_retried = false;
     // Last, so that its thread ends before anything it posts to goes.
     std::unique_ptr<platform::FolderWatch> m_store_watch;
 };

@@ -68,7 +68,7 @@ std::set<std::filesystem::path> files_under(const std::filesystem::path& folder)
 // One run of norvane.exe with its standard error read through a pipe.
 class Program {
 public:
-    Program()
+    explicit Program(const std::wstring& arguments = L"")
     {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE read_end = nullptr;
@@ -83,6 +83,7 @@ public:
         startup.hStdOutput = write_end;
         startup.hStdError = write_end;
         std::wstring command = L"\"" + windows_path(NORVANE_EXE) + L"\"";
+        if (!arguments.empty()) command += L" " + arguments;
         m_started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                      &m_process) != FALSE;
         ::CloseHandle(write_end);
@@ -288,6 +289,61 @@ protected:
 
     std::filesystem::path m_folder;
 };
+
+// The stand-in plays `faults` for the programs started while this lives.
+class StandinFaults {
+public:
+    explicit StandinFaults(const wchar_t* faults) { ::SetEnvironmentVariableW(L"NORVANE_STANDIN_FAULTS", faults); }
+    ~StandinFaults() { ::SetEnvironmentVariableW(L"NORVANE_STANDIN_FAULTS", nullptr); }
+};
+
+TEST_F(RegisteredStandin, ClosingWhileTheControlIsMadeEndsWithZero)
+{
+    NORVANE_SKIP_WITHOUT_DISPLAY();
+    StandinFaults faults(L"hold-controller");
+    Program program;
+    ASSERT_TRUE(program.started());
+    HWND window = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (window = find_window_of(program.id(), L"NorvaneMainWindow")) != nullptr; },
+                           60))
+        << "no main window; output: " << program.output();
+    ::PostMessageW(window, WM_CLOSE, 0, 0);
+    std::optional<DWORD> code = program.wait(30);
+    ASSERT_TRUE(code.has_value()) << "still running after its window was closed";
+    EXPECT_EQ(*code, 0u) << program.output();
+    // (The update check may say that this build has no server; no start failure.)
+    EXPECT_EQ(program.output().find("애플리케이션 실행 실패"), std::string::npos) << program.output();
+}
+
+TEST_F(RegisteredStandin, AGpuThatFailsAtStartIsTurnedOffAndTheChoiceKept)
+{
+    NORVANE_SKIP_WITHOUT_DISPLAY();
+    const std::filesystem::path settings = known_folder(FOLDERID_RoamingAppData) / L"Norvane" / L"settings.json";
+    std::error_code ignored;
+    std::filesystem::remove(settings, ignored);
+    // A key of someone else's stays as it is.
+    std::filesystem::create_directories(settings.parent_path());
+    std::ofstream(settings, std::ios::binary) << "{\"theirs\": [1, 2]}";
+    {
+        StandinFaults faults(L"gpu-at-start");
+        Program program;
+        ASSERT_TRUE(program.started());
+        ASSERT_TRUE(wait_until([&] { return file_text(settings).find("webViewGpu") != std::string::npos; }, 60))
+            << "nothing remembered; output: " << program.output();
+        HWND window = find_window_of(program.id(), L"NorvaneMainWindow");
+        ASSERT_NE(window, nullptr) << program.output();
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        std::optional<DWORD> code = program.wait(30);
+        ASSERT_TRUE(code.has_value()) << "still running after its window was closed";
+        EXPECT_EQ(*code, 0u) << program.output();
+        EXPECT_NE(program.output().find("the web view could not draw with the GPU"), std::string::npos)
+            << program.output();
+    }
+    const std::string kept = file_text(settings);
+    EXPECT_NE(kept.find("\"webViewGpu\": false"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"theirs\""), std::string::npos) << kept;
+    std::filesystem::remove_all(settings.parent_path(), ignored);
+}
 
 TEST_F(RegisteredStandin, OpensTheWindowAndASecondStartStepsAside)
 {

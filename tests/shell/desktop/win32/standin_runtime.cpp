@@ -5,9 +5,11 @@
 #include "standin_runtime.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/windows/win32_text.h"
@@ -25,6 +27,37 @@ std::wstring g_script;
 std::vector<std::wstring> g_filters;
 DWORD g_ui_thread = 0;
 int g_posts_off_thread = 0;
+// The faults played (standin_set_faults), and whether the browser of the
+// environment made last runs with its GPU turned off.
+std::string g_faults = [] {
+    const char* set = std::getenv("NORVANE_STANDIN_FAULTS");
+    return std::string{set != nullptr ? set : ""};
+}();
+bool g_gpu_off = false;
+
+bool playing(std::string_view fault)
+{
+    std::string_view rest = g_faults;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == fault) return true;
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    return false;
+}
+
+void stop_playing(std::string_view fault)
+{
+    std::string kept;
+    std::string_view rest = g_faults;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view one = rest.substr(0, comma);
+        if (one != fault) kept += (kept.empty() ? "" : ",") + std::string{one};
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    }
+    g_faults = kept;
+}
 
 void log_line(const std::string& line)
 {
@@ -174,6 +207,28 @@ private:
     std::wstring m_uri;
 };
 
+class ProcessFailedArgs final : public Object<ICoreWebView2ProcessFailedEventArgs> {
+public:
+    explicit ProcessFailedArgs(ProcessFailedKind kind) : m_kind(kind) {}
+    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) override
+    {
+        *kind = m_kind;
+        return S_OK;
+    }
+
+private:
+    ProcessFailedKind m_kind;
+};
+
+class CompletedArgs final : public Object<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override
+    {
+        *success = TRUE;
+        return S_OK;
+    }
+};
+
 class NewWindowArgs final : public Object<ICoreWebView2NewWindowRequestedEventArgs> {
 public:
     HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override
@@ -195,6 +250,8 @@ public:
         hold<ICoreWebView2NewWindowRequestedEventHandler>(new_window, nullptr);
         hold<ICoreWebView2WebResourceRequestedEventHandler>(resources, nullptr);
         hold<ICoreWebView2WebMessageReceivedEventHandler>(messages, nullptr);
+        hold<ICoreWebView2ProcessFailedEventHandler>(process_failed, nullptr);
+        hold<ICoreWebView2NavigationCompletedEventHandler>(completed, nullptr);
         if (g_view == this) {
             g_view = nullptr;
         }
@@ -208,7 +265,64 @@ public:
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override
     {
         log_line("WebView.Navigate " + to_utf8(uri));
+        load_page();
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Reload() override
+    {
+        log_line("WebView.Reload");
+        load_page();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken* token) override
+    {
+        log_line("WebView.add_NavigationCompleted");
+        hold(completed, handler);
+        token->value = 5;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) override
+    {
+        log_line("WebView.add_ProcessFailed");
+        hold(process_failed, handler);
+        token->value = 6;
+        return S_OK;
+    }
+
+    // Raises ProcessFailed as the runtime does: later, from the message loop.
+    void fail_process(ProcessFailedKind kind)
+    {
+        AddRef();
+        later([this, kind] {
+            if (process_failed != nullptr) {
+                auto* args = new ProcessFailedArgs(kind);
+                process_failed->Invoke(this, args);
+                args->Release();
+            }
+            Release();
+        });
+    }
+
+    // The page loads: completed later, unless the GPU is made to fail or
+    // the page never to show while the GPU is on.
+    void load_page()
+    {
+        if (!g_gpu_off && playing("gpu-at-start")) {
+            fail_process(ProcessFailedKind::gpu_process_exited);
+            return;
+        }
+        if (!g_gpu_off && playing("no-paint")) return;
+        AddRef();
+        later([this] {
+            if (completed != nullptr) {
+                auto* args = new CompletedArgs;
+                completed->Invoke(this, args);
+                args->Release();
+            }
+            Release();
+        });
     }
     HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
                                                      EventRegistrationToken* token) override
@@ -273,6 +387,8 @@ public:
     ICoreWebView2NewWindowRequestedEventHandler* new_window = nullptr;
     ICoreWebView2WebResourceRequestedEventHandler* resources = nullptr;
     ICoreWebView2WebMessageReceivedEventHandler* messages = nullptr;
+    ICoreWebView2ProcessFailedEventHandler* process_failed = nullptr;
+    ICoreWebView2NavigationCompletedEventHandler* completed = nullptr;
 };
 
 class Controller final : public Object<ICoreWebView2Controller> {
@@ -300,6 +416,11 @@ public:
         log_line("Controller.Close");
         return S_OK;
     }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override
+    {
+        log_line("Controller.NotifyParentWindowPositionChanged");
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override
     {
         log_line("Controller.get_CoreWebView2");
@@ -312,6 +433,38 @@ private:
     WebView* m_view;
 };
 
+// A controller held until its parent window goes: the parent's window
+// procedure is wrapped to see it go, and the completion then arrives as the
+// runtime's does, from the message loop, with E_ABORT.
+HWND g_held_parent = nullptr;
+WNDPROC g_parent_procedure = nullptr;
+ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* g_held_handler = nullptr;
+
+LRESULT CALLBACK watch_parent(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    WNDPROC original = g_parent_procedure;
+    if (message == WM_DESTROY && window == g_held_parent && g_held_handler != nullptr) {
+        ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler = g_held_handler;
+        g_held_handler = nullptr;
+        g_held_parent = nullptr;
+        ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original));
+        later([handler] {
+            log_line("Environment.CreateCoreWebView2Controller aborted");
+            handler->Invoke(E_ABORT, nullptr);
+            handler->Release();
+        });
+    }
+    return ::CallWindowProcW(original, window, message, wparam, lparam);
+}
+
+void wait_for_window_gone(HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler)
+{
+    g_held_parent = parent;
+    g_held_handler = handler;
+    g_parent_procedure = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch_parent)));
+}
+
 class Environment final : public Object<ICoreWebView2Environment> {
 public:
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
@@ -319,6 +472,11 @@ public:
     {
         log_line(std::string{"Environment.CreateCoreWebView2Controller "} + (::IsWindow(parent) ? "window" : "none"));
         handler->AddRef();
+        if (playing("hold-controller")) {
+            // As the runtime does when the parent window goes away first.
+            wait_for_window_gone(parent, handler);
+            return S_OK;
+        }
         later([handler] {
             auto* controller = new Controller;
             handler->Invoke(S_OK, controller);
@@ -367,14 +525,41 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironm
     bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)
 {
+    std::string arguments;
+    if (options != nullptr) {
+        ICoreWebView2EnvironmentOptions* asked = nullptr;
+        if (SUCCEEDED(options->QueryInterface(ICoreWebView2EnvironmentOptions::iid, reinterpret_cast<void**>(&asked)))) {
+            LPWSTR value = nullptr;
+            if (SUCCEEDED(asked->get_AdditionalBrowserArguments(&value)) && value != nullptr) {
+                arguments = to_utf8(value);
+            }
+            ::CoTaskMemFree(value);
+            asked->Release();
+        }
+    }
     log_line(std::string{"CreateWebViewEnvironmentWithOptionsInternal "} + (check_running_instance ? "1" : "0") + " " +
              std::to_string(runtime_type) + " " + (user_data_folder != nullptr ? to_utf8(user_data_folder) : "") +
-             (options != nullptr ? " options" : " no-options"));
+             (options != nullptr ? " options " + arguments : " no-options"));
     if (handler == nullptr) {
         return E_POINTER;
     }
     g_ui_thread = ::GetCurrentThreadId();
+    g_gpu_off = arguments.find("--disable-gpu") != std::string::npos;
     handler->AddRef();
+    HRESULT refusal = S_OK;
+    if (playing("environment-fails-once")) {
+        stop_playing("environment-fails-once");
+        refusal = E_FAIL;
+    } else if (playing("environment-refused")) {
+        refusal = E_ACCESSDENIED;
+    }
+    if (FAILED(refusal)) {
+        later([handler, refusal] {
+            handler->Invoke(refusal, nullptr);
+            handler->Release();
+        });
+        return S_OK;
+    }
     later([handler] {
         auto* environment = new Environment;
         handler->Invoke(S_OK, environment);
@@ -466,6 +651,20 @@ int standin_posts_off_thread()
 const wchar_t* standin_document_script()
 {
     return g_script.c_str();
+}
+
+HRESULT standin_process_failed(int kind)
+{
+    if (g_view == nullptr) {
+        return E_UNEXPECTED;
+    }
+    g_view->fail_process(static_cast<ProcessFailedKind>(kind));
+    return S_OK;
+}
+
+void standin_set_faults(const char* faults)
+{
+    g_faults = faults != nullptr ? faults : "";
 }
 
 void standin_reset()

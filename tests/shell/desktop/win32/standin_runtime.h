@@ -40,4 +40,16 @@ __declspec(dllexport) int standin_posts_off_thread();
 __declspec(dllexport) const wchar_t* standin_document_script();
 // Forgets everything recorded (a fresh runtime for the next test).
 __declspec(dllexport) void standin_reset();
+// Raises ProcessFailed with `kind` (the runtime's process failed kinds) on
+// the current view; E_UNEXPECTED without one.
+__declspec(dllexport) HRESULT standin_process_failed(int kind);
+// The faults the stand-in plays, as a comma-separated list (the variable
+// NORVANE_STANDIN_FAULTS sets them for a whole program):
+//   environment-fails-once    the next environment creation completes with E_FAIL
+//   environment-refused       every environment creation completes with E_ACCESSDENIED
+//   gpu-at-start              without --disable-gpu, the GPU process ends before the page loads
+//   no-paint                  without --disable-gpu, navigation never completes
+//   hold-controller           the controller is made only once its parent window is
+//                             gone, and then completes with E_ABORT
+__declspec(dllexport) void standin_set_faults(const char* faults);
 }

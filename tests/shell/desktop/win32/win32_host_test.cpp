@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -81,7 +82,26 @@ struct Standin {
     bool open_window() { return hook<BOOL (*)()>("standin_open_window")() != FALSE; }
     int posts_off_thread() { return hook<int (*)()>("standin_posts_off_thread")(); }
     void reset() { hook<void (*)()>("standin_reset")(); }
+    HRESULT process_failed(webview2::ProcessFailedKind kind)
+    {
+        return hook<HRESULT (*)(int)>("standin_process_failed")(static_cast<int>(kind));
+    }
+    void set_faults(const char* faults) { hook<void (*)(const char*)>("standin_set_faults")(faults); }
 };
+
+// How often `line` stands in `log`.
+int count_lines(const std::string& log, std::string_view prefix)
+{
+    int found = 0;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        if (end == std::string::npos) end = log.size();
+        if (std::string_view(log).substr(start, end - start).starts_with(prefix)) ++found;
+        start = end + 1;
+    }
+    return found;
+}
 
 class NoClipboard final : public platform::Clipboard {
 public:
@@ -105,11 +125,14 @@ private:
     platform::TaskPool m_workers{1};
 };
 
-class Win32Host : public ::testing::Test {
+// The host on the stand-in, with the page opened in SetUp (Win32Host) or by
+// the test itself, with faults for the stand-in to play (Win32HostStart).
+class Win32HostBase : public ::testing::Test {
 protected:
-    void SetUp() override
+    // Opens the window with the stand-in playing `faults`; `adjust` changes
+    // the options first. Fails the test when the window cannot be opened.
+    void open(const char* faults, const std::function<void(Win32Options&)>& adjust = {})
     {
-        NORVANE_SKIP_WITHOUT_DISPLAY();
         m_root = std::filesystem::temp_directory_path() /
                  ("norvane-win32-host-" + std::to_string(::GetCurrentProcessId()) + "-" +
                   std::to_string(::GetTickCount64()));
@@ -117,15 +140,19 @@ protected:
         m_app = std::make_unique<HostApp>(m_root);
 
         Win32Options options;
-        options.find_runtime = [] {
+        options.find_runtime = [this] {
+            ++m_runtime_lookups;
             return Result<platform::WebViewRuntime>{
                 platform::WebViewRuntime{L"120.0.2210.91", program_folder() / L"norvane_standin_runtime.dll"}};
         };
+        options.remember_gpu_off = [this] { ++m_gpu_remembered; };
+        options.retry_pause = std::chrono::milliseconds(50);
         options.runtime_missing = [this](const std::string& reason) { m_missing.push_back(reason); };
         options.user_data_folder = m_root / L"webview";
         options.make_clipboard = [] { return std::make_unique<NoClipboard>(); };
         options.restart = [] { std::abort(); };
         options.late_failure = [this](const std::string& reason) { m_late.push_back(reason); };
+        if (adjust) adjust(options);
         m_toolkit = std::make_unique<Win32Toolkit>(std::move(options));
 
         Result<void> started = m_toolkit->start();
@@ -133,6 +160,8 @@ protected:
         m_standin.module = ::GetModuleHandleW(L"norvane_standin_runtime.dll");
         ASSERT_NE(m_standin.module, nullptr);
         m_standin.reset();
+        m_standin.set_faults(faults);
+        m_runtime_lookups = 0;
 
         auto handler = [this](std::string_view command, const json& args, std::shared_ptr<Responder> responder) {
             if (command == "hold") {
@@ -141,13 +170,12 @@ protected:
             }
             return dispatch(*m_app, m_state, command, args, std::move(responder));
         };
-        Result<void> opened = m_toolkit->open_main_window(handler);
-        ASSERT_TRUE(opened.has_value()) << opened.error();
-        ASSERT_TRUE(pump_until([this] { return m_toolkit->navigated(); })) << m_standin.log();
+        m_opened = m_toolkit->open_main_window(handler);
     }
 
     void TearDown() override
     {
+        if (m_standin.module != nullptr) m_standin.set_faults("");
         m_held.clear();
         if (m_toolkit && m_toolkit->window() != nullptr) {
             ::DestroyWindow(m_toolkit->window());
@@ -162,11 +190,11 @@ protected:
         std::filesystem::remove_all(m_root, ignored);
     }
 
-    // Runs the thread's message loop until `done` or five seconds have passed.
+    // Runs the thread's message loop until `done` or `limit` has passed.
     template <class Predicate>
-    bool pump_until(Predicate done)
+    bool pump_until(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + limit;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;
@@ -207,6 +235,25 @@ protected:
     std::vector<std::shared_ptr<Responder>> m_held;
     std::vector<std::string> m_missing;
     std::vector<std::string> m_late;
+    Result<void> m_opened = fail("not opened");
+    int m_runtime_lookups = 0;
+    int m_gpu_remembered = 0;
+};
+
+class Win32Host : public Win32HostBase {
+protected:
+    void SetUp() override
+    {
+        NORVANE_SKIP_WITHOUT_DISPLAY();
+        open("");
+        ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+        ASSERT_TRUE(pump_until([this] { return m_toolkit->navigated(); })) << m_standin.log();
+    }
+};
+
+class Win32HostStart : public Win32HostBase {
+protected:
+    void SetUp() override { NORVANE_SKIP_WITHOUT_DISPLAY(); }
 };
 
 TEST_F(Win32Host, StartsInOrderFromTheEnvironmentToTheFirstNavigation)
@@ -230,6 +277,8 @@ TEST_F(Win32Host, StartsInOrderFromTheEnvironmentToTheFirstNavigation)
               "WebView.AddWebResourceRequestedFilter https://norvane.localhost/* 0\n"
               "WebView.add_WebResourceRequested\n"
               "WebView.add_WebMessageReceived\n"
+              "WebView.add_ProcessFailed\n"
+              "WebView.add_NavigationCompleted\n"
               "WebView.AddScriptToExecuteOnDocumentCreated\n"
               "WebView.Navigate https://norvane.localhost/index.html\n"
               "Controller.MoveFocus 0\n");
@@ -376,6 +425,160 @@ TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
     EXPECT_TRUE(m_standin.navigate("http://norvane.localhost/index.html"));
     EXPECT_TRUE(m_standin.navigate("file:///C:/Windows/win.ini"));
     EXPECT_TRUE(m_standin.open_window());
+}
+
+TEST_F(Win32Host, TellsTheControlWhenTheWindowMoves)
+{
+    ASSERT_EQ(count_lines(m_standin.log(), "Controller.NotifyParentWindowPositionChanged"), 0);
+    ::SetWindowPos(m_toolkit->window(), nullptr, 40, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_GE(count_lines(m_standin.log(), "Controller.NotifyParentWindowPositionChanged"), 1) << m_standin.log();
+}
+
+TEST_F(Win32Host, ABrowserThatEndsIsMadeAgainAndTheBoardComesBack)
+{
+    json saved = call(R"({"id":1,"channel":"norvaneCommand","message":{"command":"save_memo","args":)"
+                      R"({"payload":{"title":"남는 메모","content":"다시 보여야 합니다","color":"sky"}}}})",
+                      1);
+    ASSERT_EQ(saved["ok"], true) << saved.dump();
+    ASSERT_TRUE(pump_until([this] { return m_toolkit->painted(); })) << m_standin.log();
+    HWND window = m_toolkit->window();
+
+    ASSERT_EQ(m_standin.process_failed(webview2::ProcessFailedKind::browser_process_exited), S_OK);
+    ASSERT_TRUE(pump_until([this] { return m_toolkit->views_made() == 2 && m_toolkit->painted(); }))
+        << m_standin.log();
+    const std::string log = m_standin.log();
+    EXPECT_EQ(count_lines(log, "CreateWebViewEnvironmentWithOptionsInternal"), 2) << log;
+    EXPECT_EQ(count_lines(log, "Controller.Close"), 1) << log;
+    EXPECT_EQ(count_lines(log, "WebView.Navigate https://norvane.localhost/index.html"), 2) << log;
+    EXPECT_EQ(m_toolkit->window(), window);
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_TRUE(m_late.empty()) << m_late.front();
+
+    // The page that loads again asks for the board and gets it.
+    json loaded = call(R"({"id":2,"channel":"norvaneCommand","message":{"command":"load_memos","args":{}}})", 2);
+    ASSERT_EQ(loaded["ok"], true) << loaded.dump();
+    EXPECT_EQ(loaded["value"], saved["value"]);
+}
+
+TEST_F(Win32Host, APageWhoseProcessEndsOrHangsIsLoadedAgain)
+{
+    using Kind = webview2::ProcessFailedKind;
+    struct Row {
+        Kind kind;
+        int reloads;
+    };
+    const Row rows[] = {
+        {Kind::render_process_exited, 1},
+        {Kind::render_process_unresponsive, 1},
+        // Frames, helpers and a GPU after the page was shown: the browser's own affair.
+        {Kind::frame_render_process_exited, 0},
+        {Kind::utility_process_exited, 0},
+        {Kind::gpu_process_exited, 0},
+    };
+    ASSERT_TRUE(pump_until([this] { return m_toolkit->painted(); })) << m_standin.log();
+    int reloads = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.kind));
+        ASSERT_EQ(m_standin.process_failed(row.kind), S_OK);
+        reloads += row.reloads;
+        // The event arrives from the loop; then the host's answer from it too.
+        for (int i = 0; i < 3; ++i) pump_until([] { return false; }, std::chrono::milliseconds(30));
+        EXPECT_EQ(count_lines(m_standin.log(), "WebView.Reload"), reloads) << m_standin.log();
+        ASSERT_TRUE(pump_until([this] { return m_toolkit->painted(); })) << m_standin.log();
+    }
+    EXPECT_EQ(m_toolkit->views_made(), 1);
+    EXPECT_FALSE(m_toolkit->gpu_off());
+    EXPECT_TRUE(m_late.empty()) << m_late.front();
+}
+
+TEST_F(Win32HostStart, AGpuThatFailsBeforeThePageShowsIsTurnedOffAndRemembered)
+{
+    struct Row {
+        const char* faults;
+        std::chrono::milliseconds deadline;
+    };
+    // The GPU process ends at start; or the page never shows within the deadline.
+    const Row rows[] = {{"gpu-at-start", std::chrono::milliseconds(20000)},
+                        {"no-paint", std::chrono::milliseconds(300)}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.faults);
+        open(row.faults, [&row](Win32Options& options) { options.paint_deadline = row.deadline; });
+        ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+        ASSERT_TRUE(pump_until([this] { return m_toolkit->views_made() == 2 && m_toolkit->painted(); }))
+            << m_standin.log();
+        const std::string log = m_standin.log();
+        EXPECT_EQ(count_lines(log, "CreateWebViewEnvironmentWithOptionsInternal"), 2) << log;
+        EXPECT_EQ(count_lines(log, "CreateWebViewEnvironmentWithOptionsInternal 1 0 " +
+                                       to_utf8((m_root / L"webview").wstring()) + " options --disable-gpu"),
+                  1)
+            << log;
+        EXPECT_TRUE(m_toolkit->gpu_off());
+        EXPECT_EQ(m_gpu_remembered, 1);
+        EXPECT_TRUE(::IsWindowVisible(m_toolkit->window()));
+        EXPECT_TRUE(m_late.empty()) << m_late.front();
+        TearDown();
+        m_gpu_remembered = 0;
+    }
+}
+
+TEST_F(Win32HostStart, StartsWithoutTheGpuWhenAskedTo)
+{
+    open("no-paint", [](Win32Options& options) { options.gpu_off = true; });
+    ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+    ASSERT_TRUE(pump_until([this] { return m_toolkit->painted(); })) << m_standin.log();
+    EXPECT_EQ(count_lines(m_standin.log(), "CreateWebViewEnvironmentWithOptionsInternal 1 0 " +
+                                               to_utf8((m_root / L"webview").wstring()) + " options --disable-gpu"),
+              1)
+        << m_standin.log();
+    EXPECT_EQ(m_toolkit->views_made(), 1);
+    EXPECT_EQ(m_gpu_remembered, 0);
+}
+
+TEST_F(Win32HostStart, AFailedEnvironmentIsTriedOnceMoreAfterLookingForTheRuntimeAgain)
+{
+    open("environment-fails-once");
+    ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+    ASSERT_TRUE(pump_until([this] { return m_toolkit->painted(); })) << m_standin.log();
+    EXPECT_EQ(count_lines(m_standin.log(), "CreateWebViewEnvironmentWithOptionsInternal"), 2) << m_standin.log();
+    EXPECT_EQ(m_runtime_lookups, 1);  // looked for again before the second try
+    EXPECT_TRUE(m_late.empty()) << m_late.front();
+    EXPECT_TRUE(::IsWindowVisible(m_toolkit->window()));
+}
+
+TEST_F(Win32HostStart, ADataFolderThatCannotBeWrittenIsNamed)
+{
+    // The runtime refuses it (access denied), or a file stands where it must be.
+    const std::string named = "WebView2 데이터 폴더에 쓸 수 없습니다: ";
+    open("environment-refused");
+    ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+    ASSERT_TRUE(pump_until([this] { return !m_late.empty(); })) << m_standin.log();
+    EXPECT_EQ(m_late.front().rfind(named + to_utf8((m_root / L"webview").wstring()) + " (0x80070005)", 0), 0u)
+        << m_late.front();
+    TearDown();
+
+    open("", [](Win32Options& options) {
+        std::filesystem::create_directories(options.user_data_folder.parent_path());
+        std::ofstream(options.user_data_folder) << "a file, not a folder";
+    });
+    ASSERT_FALSE(m_opened.has_value());
+    EXPECT_EQ(m_opened.error().rfind(named + to_utf8((m_root / L"webview").wstring()) + " (", 0), 0u)
+        << m_opened.error();
+}
+
+TEST_F(Win32HostStart, ClosingWhileTheControlIsMadeEndsQuietly)
+{
+    open("hold-controller");
+    ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
+    ASSERT_TRUE(pump_until([this] {
+        return count_lines(m_standin.log(), "Environment.CreateCoreWebView2Controller window") == 1;
+    })) << m_standin.log();
+    ::DestroyWindow(m_toolkit->window());
+    ASSERT_TRUE(pump_until([this] {
+        return count_lines(m_standin.log(), "Environment.CreateCoreWebView2Controller aborted") == 1;
+    })) << m_standin.log();
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(m_late.empty()) << m_late.front();
+    EXPECT_FALSE(m_toolkit->navigated());
 }
 
 // The update question: a task dialog with the information icon and exactly
