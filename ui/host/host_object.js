@@ -6,10 +6,10 @@
 //
 // where the transport is webkit_transport.js or message_transport.js: a
 // function that takes the notices the host may give the page
-// (`resized(width, height)`, `summoned()`, `status(text)`) and returns
-// `post(channel, message)`, which sends `message` on the named channel
-// ('norvaneCommand' or 'norvaneWindow') and returns a promise of the reply
-// that rejects with the error value itself.
+// (`resized(width, height)`, `summoned()`, `status(text)`, `openSettings()`)
+// and returns `post(channel, message)`, which sends `message` on the named
+// channel ('norvaneCommand', 'norvaneWindow' or 'norvaneSettings') and returns
+// a promise of the reply that rejects with the error value itself.
 (function installNorvaneHost(transport) {
   'use strict';
   const resizeHandlers = new Set();
@@ -29,7 +29,9 @@
   // A text from the host for the status bar (a newer version that the
   // system's package manager installs).
   const status = (text) => window.dispatchEvent(new CustomEvent('norvane:status', { detail: String(text) }));
-  const post = transport({ resized, summoned, status });
+  // The tray menu's "설정": the page opens its settings panel.
+  const openSettings = () => window.dispatchEvent(new Event('norvane:open-settings'));
+  const post = transport({ resized, summoned, status, openSettings });
 
   const mainWindow = Object.freeze({
     label: 'main',
@@ -49,10 +51,21 @@
   const host = Object.freeze({
     invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
     currentWindow: () => mainWindow,
+    // The host's settings: get() resolves with { shortcut, closeToTray,
+    // startAtLogin, pasteAfterCopy }; set(changes) applies and saves any of
+    // them and resolves with all four, or rejects with the Korean text saying
+    // why nothing changed.
+    settings: Object.freeze({
+      get: () => post('norvaneSettings', { operation: 'get' }),
+      set: (changes) => post('norvaneSettings', { operation: 'set', changes }),
+    }),
+    // Ends the program.
+    quit: () => post('norvaneWindow', { operation: 'quit' }).then(() => undefined),
   });
   Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
   // For hosts that reach the page by running a script in it (WebKitGTK).
   Object.defineProperty(window, '__norvaneResized', { value: resized });
   Object.defineProperty(window, '__norvaneSummoned', { value: summoned });
   Object.defineProperty(window, '__norvaneStatus', { value: status });
+  Object.defineProperty(window, '__norvaneOpenSettings', { value: openSettings });
 })

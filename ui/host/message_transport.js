@@ -3,7 +3,8 @@
 // The page posts `{id, channel, message}`; the host answers with
 // `{id, ok, value}`, tells of a resize with `{resized: {width, height}}` and
 // of the window brought to the front by the global shortcut with
-// `{summoned: true}`, and hands it a status-bar text with `{status: text}`. Ids are a counter, so each answer finds its call
+// `{summoned: true}`, hands it a status-bar text with `{status: text}` and
+// asks it to open its settings panel with `{openSettings: true}`. Ids are a counter, so each answer finds its call
 // whatever the order the answers come in.
 (function messageTransport(notices) {
   'use strict';
@@ -21,6 +22,10 @@
     }
     if (reply.summoned) {
       notices.summoned();
+      return;
+    }
+    if (reply.openSettings) {
+      notices.openSettings();
       return;
     }
     if (typeof reply.status === 'string') {

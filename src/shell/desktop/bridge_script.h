@@ -27,5 +27,7 @@ Result<std::string> bridge_script(BridgeTransport transport);
 std::string resized_hook_call(PhysicalSize size);
 std::string summoned_hook_call();
 std::string status_hook_call(std::string_view text);
+// Asks the page to open its settings panel.
+std::string open_settings_hook_call();
 
 }  // namespace norvane::desktop

@@ -87,8 +87,32 @@ void handle_window_call(WindowControl& window, std::string_view message, std::sh
         }
         window.set_inner_size(fit_within(*size, window.work_area()));
         responder->resolve("null");
+    } else if (operation == "quit") {
+        responder->resolve("null");
+        window.quit();
     } else {
         responder->reject(json_text("알 수 없는 창 작업입니다: " + operation));
+    }
+}
+
+void handle_settings_call(SettingsControl& settings, std::string_view message, std::shared_ptr<Responder> responder)
+{
+    Result<json> call = call_object(message);
+    const json* given = call ? member(*call, "operation") : nullptr;
+    std::string operation = given != nullptr && given->is_string() ? given->get<std::string>() : std::string{};
+
+    if (operation == "get") {
+        responder->resolve(json_text(settings.current_settings()));
+    } else if (operation == "set") {
+        const json* changes = member(*call, "changes");
+        Result<json> changed = settings.change_settings(changes != nullptr ? *changes : json{});
+        if (changed) {
+            responder->resolve(json_text(*changed));
+        } else {
+            responder->reject(json_text(changed.error()));
+        }
+    } else {
+        responder->reject(json_text("알 수 없는 설정 작업입니다: " + operation));
     }
 }
 

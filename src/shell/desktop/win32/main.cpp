@@ -1,6 +1,6 @@
 // Norvane's desktop window on Windows: a Win32 window with the WebView2
-// control showing the built-in page. A console program that takes no
-// arguments of its own; one instance at a time.
+// control showing the built-in page. A console program; its one argument,
+// `--hidden` (the login entry's), starts it hidden. One instance at a time.
 
 #include <windows.h>
 #include <shlobj.h>
