@@ -1,6 +1,7 @@
 #include "shell/desktop/page_calls.h"
 
 #include <exception>
+#include <utility>
 
 namespace norvane::desktop {
 namespace {
@@ -22,7 +23,38 @@ const json* member(const json& object, const char* name)
     return found == object.end() ? nullptr : &*found;
 }
 
+class AnswerThen final : public Responder {
+public:
+    AnswerThen(std::shared_ptr<Responder> inner, std::function<void()> after)
+        : m_inner(std::move(inner)), m_after(std::move(after))
+    {
+    }
+    void resolve(std::string text) override
+    {
+        m_inner->resolve(std::move(text));
+        run_after();
+    }
+    void reject(std::string text) override
+    {
+        m_inner->reject(std::move(text));
+        run_after();
+    }
+
+private:
+    void run_after()
+    {
+        if (auto after = std::exchange(m_after, nullptr)) after();
+    }
+    std::shared_ptr<Responder> m_inner;
+    std::function<void()> m_after;
+};
+
 }  // namespace
+
+std::shared_ptr<Responder> answer_then(std::shared_ptr<Responder> inner, std::function<void()> after)
+{
+    return std::make_shared<AnswerThen>(std::move(inner), std::move(after));
+}
 
 std::string json_text(const json& value)
 {

@@ -44,6 +44,10 @@ private:
     std::atomic<bool> m_answered{false};
 };
 
+// A responder that passes each answer to `inner` and then, once, runs `after`
+// (on the thread that answered).
+std::shared_ptr<Responder> answer_then(std::shared_ptr<Responder> inner, std::function<void()> after);
+
 // The window operations that the page may call, in physical pixels.
 class WindowControl {
 public:

@@ -226,7 +226,26 @@ void GtkToolkit::restart()
 
 Result<void> GtkToolkit::open_main_window(CommandHandler handler, HostControl& host, WindowStart start)
 {
-    m_handler = std::move(handler);
+    // The page listens for the summon and can put the focus in its search
+    // field once its first command (the memo list) has been answered: a summon
+    // before that waits for it.
+    m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
+                                                     std::shared_ptr<Responder> responder) {
+        if (!m_page_ready) {
+            responder = answer_then(std::move(responder), [this] {
+                platform::run_on_gtk_main_thread([this] {
+                    m_page_ready = true;
+                    if (m_summon_pending) {
+                        m_summon_pending = false;
+                        std::string script = summoned_hook_call();
+                        webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr);
+                    }
+                });
+            });
+        }
+        return handler(command, args, std::move(responder));
+    };
     m_host = &host;
 
     std::string data_dir = data_folder(g_get_user_data_dir());
@@ -377,7 +396,7 @@ void GtkToolkit::hide_window()
 void GtkToolkit::on_summon(guint32 time)
 {
     bring_to_front(time, true);
-    if (!m_page_loaded) {
+    if (!m_page_ready) {
         // Pressed while starting: the page hears of it once it is ready.
         m_summon_pending = true;
         return;
@@ -466,17 +485,13 @@ void GtkToolkit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     auto* self = static_cast<GtkToolkit*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
         self->m_page_loaded = false;
+        self->m_page_ready = false;
     } else if (event == WEBKIT_LOAD_FINISHED) {
         self->m_page_loaded = true;
         if (!self->m_status.empty()) {
             self->send_status();
         }
-        if (self->m_summon_pending) {
-            self->m_summon_pending = false;
-            std::string script = summoned_hook_call();
-            webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr);
-        }
+
     }
 }
 

@@ -75,7 +75,9 @@ private:
     std::unique_ptr<X11Hotkey> m_hotkey;
     // Summoned by the shortcut and not hidden since.
     bool m_summoned = false;
-    // Summoned before the page had loaded: it is told once it has.
+    // The page has had its first command answered (again after a reload).
+    bool m_page_ready = false;
+    // Summoned before the page was ready: it is told once it is.
     bool m_summon_pending = false;
     // The X window that had the focus when the shortcut summoned us.
     unsigned long m_previous_window = 0;

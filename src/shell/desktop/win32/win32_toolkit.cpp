@@ -199,7 +199,21 @@ void Win32Toolkit::run_on_ui_thread(std::function<void()> work)
 
 Result<void> Win32Toolkit::open_main_window(CommandHandler handler, HostControl& host, WindowStart start)
 {
-    m_handler = std::move(handler);
+    // The page listens for the summon and for status texts once its first
+    // command (the memo list) has been answered: what comes before waits.
+    m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
+                                                     std::shared_ptr<Responder> responder) {
+        if (!m_page_ready) {
+            responder = answer_then(std::move(responder), [this] {
+                run_on_ui_thread([this] {
+                    if (m_page_ready) return;
+                    m_page_ready = true;
+                    for (const std::string& notice : std::exchange(m_waiting_notices, {})) post_to_page(notice);
+                });
+            });
+        }
+        return handler(command, args, std::move(responder));
+    };
     m_host = &host;
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
 
@@ -451,6 +465,15 @@ PhysicalSize Win32Toolkit::work_area() const
             std::max(1, static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top - frame.cy))};
 }
 
+void Win32Toolkit::post_notice(const std::string& json)
+{
+    if (m_page_ready) {
+        post_to_page(json);
+    } else {
+        m_waiting_notices.push_back(json);
+    }
+}
+
 void Win32Toolkit::quit()
 {
     if (m_window != nullptr) ::DestroyWindow(m_window);
@@ -460,7 +483,7 @@ void Win32Toolkit::show_status(std::string text)
 {
     run_on_ui_thread([this, text = std::move(text)] {
         nlohmann::json notice{{"status", text}};
-        post_to_page(notice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        post_notice(notice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     });
 }
 
@@ -502,7 +525,7 @@ void Win32Toolkit::show_tray_menu()
 void Win32Toolkit::open_settings()
 {
     bring_to_front(false);
-    post_to_page(channel_open_settings());
+    post_notice(channel_open_settings());
 }
 
 void Win32Toolkit::bring_to_front(bool by_hotkey)
@@ -712,7 +735,7 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
             // Back to the front, shown or restored; the page then puts the
             // focus in its search field.
             bring_to_front(true);
-            post_to_page(channel_summoned());
+            post_notice(channel_summoned());
         }
         return 0;
     case WM_CLOSE:

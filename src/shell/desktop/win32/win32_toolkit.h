@@ -106,6 +106,9 @@ private:
     void fail_late(const std::string& reason);
     void fit_view();
     void post_to_page(const std::string& json);
+    // A notice for the page (summoned, a status text, open the settings),
+    // kept until the page is ready for it.
+    void post_notice(const std::string& json);
 
     Win32Options m_options;
     CommandHandler m_handler;
@@ -130,6 +133,8 @@ private:
     bool m_summoned = false;
     HWND m_previous = nullptr;
     int m_paste_rounds = 0;
+    bool m_page_ready = false;
+    std::vector<std::string> m_waiting_notices;
 };
 
 }  // namespace norvane::desktop

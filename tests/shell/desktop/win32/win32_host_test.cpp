@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -160,7 +162,14 @@ protected:
         Result<void> opened = m_toolkit->open_main_window(handler, m_host, WindowStart::shown);
         ASSERT_TRUE(opened.has_value()) << opened.error();
         ASSERT_TRUE(pump_until([this] { return m_toolkit->navigated(); })) << m_standin.log();
+        if (page_ready_at_start()) {
+            // The page's first command: from here on it takes notices at once.
+            ASSERT_EQ(call(R"({"id":900,"channel":"norvaneCommand","message":{"command":"load_memos"}})", 900)["ok"],
+                      true);
+        }
     }
+
+    virtual bool page_ready_at_start() const { return true; }
 
     void TearDown() override
     {
@@ -180,9 +189,9 @@ protected:
 
     // Runs the thread's message loop until `done` or five seconds have passed.
     template <class Predicate>
-    bool pump_until(Predicate done)
+    bool pump_until(Predicate done, std::chrono::milliseconds longest = std::chrono::seconds(5))
     {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + longest;
         while (!done()) {
             if (std::chrono::steady_clock::now() > end) {
                 return false;
@@ -330,14 +339,18 @@ TEST_F(Win32Host, AnswersTwoPendingCallsOutOfOrderOnTheWindowsThread)
     ASSERT_EQ(m_held.size(), 2u);
     std::thread([responder = m_held[1]] { responder->resolve(R"("second")"); }).join();
     std::thread([responder = m_held[0]] { responder->reject(R"("first")"); }).join();
-    ASSERT_TRUE(pump_until([this] { return m_standin.posted().size() >= 2; }));
-    std::vector<json> posted = m_standin.posted();
-    std::vector<json> answers;
-    for (const json& message : posted) {
-        if (message.contains("id")) {
-            answers.push_back(message);
+    // The answers to these two calls (the fixture's own first call aside).
+    auto answers_here = [this] {
+        std::vector<json> answers;
+        for (const json& message : m_standin.posted()) {
+            if (message.contains("id") && message["id"] != 900) {
+                answers.push_back(message);
+            }
         }
-    }
+        return answers;
+    };
+    ASSERT_TRUE(pump_until([&] { return answers_here().size() >= 2; }));
+    std::vector<json> answers = answers_here();
     EXPECT_EQ(answers, (std::vector<json>{json::parse(R"({"id":11,"ok":true,"value":"second"})"),
                                           json::parse(R"({"id":10,"ok":false,"value":"first"})")}));
     EXPECT_EQ(m_standin.posts_off_thread(), 0);
@@ -375,6 +388,40 @@ TEST_F(Win32Host, TheGlobalHotkeyRestoresTheWindowAndTellsThePage)
     // Another program's hotkey id is not ours.
     ::SendMessageW(window, WM_HOTKEY, 7, 0);
     EXPECT_EQ(m_standin.posted().size(), before + 1);
+}
+
+// A window whose page has not yet had its first command answered.
+class Win32HostStarting : public Win32Host {
+protected:
+    bool page_ready_at_start() const override { return false; }
+};
+
+TEST_F(Win32HostStarting, AHotkeyPressedWhileStartingReachesThePageOnceItIsReady)
+{
+    HWND window = m_toolkit->window();
+    ::ShowWindow(window, SW_HIDE);
+    ::SendMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    m_toolkit->show_status("상태");
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
+    for (const json& posted : m_standin.posted()) {
+        EXPECT_FALSE(posted.contains("summoned") || posted.contains("status")) << posted.dump();
+    }
+
+    json loaded = call(R"({"id":1,"channel":"norvaneCommand","message":{"command":"load_memos"}})", 1);
+    ASSERT_EQ(loaded["ok"], true);
+    ASSERT_TRUE(pump_until([this] { return !statuses().empty(); }));
+    std::vector<json> posted = m_standin.posted();
+    auto at = [&posted](const json& wanted) {
+        return std::find(posted.begin(), posted.end(), wanted) - posted.begin();
+    };
+    const auto answer = std::find_if(posted.begin(), posted.end(),
+                                     [](const json& p) { return p.contains("id") && p["id"] == 1; }) -
+                        posted.begin();
+    // After the answer, in the order they came.
+    EXPECT_LT(answer, at(json::parse(channel_summoned())));
+    EXPECT_LT(at(json::parse(channel_summoned())), at(json{{"status", "상태"}}));
+    EXPECT_LT(at(json{{"status", "상태"}}), static_cast<std::ptrdiff_t>(posted.size()));
 }
 
 TEST_F(Win32Host, ClosingHidesTheWindowWhileTheSettingsSaySoAndTheHotkeyShowsIt)
