@@ -11,7 +11,7 @@ namespace {
 constexpr const char* k_tray_notice_shown = "trayNoticeShown";
 
 constexpr const char* k_tray_notice =
-    "창을 닫아도 Norvane은 트레이에서 계속 실행됩니다. 끝내려면 Ctrl+Q를 누르거나 트레이 메뉴에서 \"종료\"를 고르세요.";
+    "창을 닫아도 Norvane은 트레이에서 계속 실행됩니다. 끝내려면 Ctrl+Q를 누르거나 트레이 메뉴에서 \"Norvane 종료\"를 고르세요.";
 
 }  // namespace
 

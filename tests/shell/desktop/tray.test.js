@@ -20,7 +20,7 @@ const otherProgram = process.env.NORVANE_OTHER_WINDOW ?? path.resolve('build/nor
 const settingsFile = (home) => path.join(home, '.config', 'Norvane', 'settings.json');
 const autostartEntry = (home) => path.join(home, '.config', 'autostart', 'com.tesselink.norvane.desktop');
 const trayNotice =
-  '창을 닫아도 Norvane은 트레이에서 계속 실행됩니다. 끝내려면 Ctrl+Q를 누르거나 트레이 메뉴에서 "종료"를 고르세요.';
+  '창을 닫아도 Norvane은 트레이에서 계속 실행됩니다. 끝내려면 Ctrl+Q를 누르거나 트레이 메뉴에서 "Norvane 종료"를 고르세요.';
 
 const statusMessage = (session) =>
   session.run("return document.querySelector('.status-bar .flash-message')?.textContent ?? '';");
