@@ -8,7 +8,7 @@ suite_phase "$@"
 cd "$root"
 
 if builds && [[ -z ${NORVANE_BIN:-} ]]; then
-  linux_build norvane || { report 0 1; exit 1; }
+  linux_build norvane norvane_other_window || { report 0 1; exit 1; }
 fi
 runs || exit 0
 binary=${NORVANE_BIN:-"$root/build/norvane"}

@@ -97,10 +97,10 @@ depends=$(field Depends)
 tr ',' '\n' <<<"$depends" | sed -E 's/^ *([^ ]+).*/\1/' | sort >"$work/depends"
 missing=()
 for lib in libc6 libstdc++6 libgtk-3-0 libwebkit2gtk-4.1-0 libjavascriptcoregtk-4.1-0 libsoup-3.0-0 \
-           libglib2.0-0 libkeybinder-3.0-0 libcurl4 libsodium23 zlib1g; do
+           libglib2.0-0 libayatana-appindicator3-1 libxtst6 libx11-6 libcurl4 libsodium23 zlib1g; do
   grep -qxF "$lib" "$work/depends" || missing+=("$lib")
 done
-if ((${#missing[@]} == 0)) && grep -qE '^libc6 \(>= [0-9.]+\)' <<<"$depends"; then
+if ((${#missing[@]} == 0)) && grep -qE '(^|, )libc6 \(>= [0-9.]+\)' <<<"$depends"; then
   ok "Depends names the shared libraries: $depends"
 else
   not_ok "Depends names the shared libraries" "missing: ${missing[*]}" "Depends: $depends"

@@ -37,7 +37,13 @@ function webkitStandIn() {
         sent.push({ channel, message: structuredClone(message), resolve, reject });
       }),
   });
-  window.webkit = { messageHandlers: { norvaneCommand: handler('norvaneCommand'), norvaneWindow: handler('norvaneWindow') } };
+  window.webkit = {
+    messageHandlers: {
+      norvaneCommand: handler('norvaneCommand'),
+      norvaneWindow: handler('norvaneWindow'),
+      norvaneSettings: handler('norvaneSettings'),
+    },
+  };
   const thrown = inject('webkit_transport.js', window);
   return {
     window,
@@ -50,6 +56,7 @@ function webkitStandIn() {
     summon: () => window.__norvaneSummoned(),
     status: (text) => window.__norvaneStatus(text),
     storeChanged: (what) => window.__norvaneStoreChanged(what),
+    openSettings: () => window.__norvaneOpenSettings(),
   };
 }
 
@@ -79,6 +86,7 @@ function messageChannelStandIn() {
     summon: () => deliver({ summoned: true }),
     status: (text) => deliver({ status: text }),
     storeChanged: (what) => deliver({ storeChanged: what }),
+    openSettings: () => deliver({ openSettings: true }),
   };
 }
 
@@ -95,7 +103,9 @@ for (const { name, make } of transports) {
     const bridge = make();
     const host = bridge.window.norvaneHost;
     assert.ok(Object.keys(bridge.window).includes('norvaneHost'));
-    assert.deepEqual(Object.keys(host), ['invoke', 'currentWindow']);
+    assert.deepEqual(Object.keys(host), ['invoke', 'currentWindow', 'settings', 'quit']);
+    assert.deepEqual(Object.keys(host.settings), ['get', 'set']);
+    assert.ok(Object.isFrozen(host.settings));
     assert.ok(Object.isFrozen(host));
     const mainWindow = host.currentWindow();
     assert.equal(mainWindow.label, 'main');
@@ -185,6 +195,40 @@ for (const { name, make } of transports) {
     bridge.summon();
     bridge.summon();
     assert.equal(summoned, 2);
+  });
+
+  test(`${name}: settings and quit go out on their channels, and a refusal rejects with its text`, async () => {
+    const bridge = make();
+    const host = bridge.window.norvaneHost;
+    const got = host.settings.get();
+    const refused = host.settings.set({ shortcut: 'Ctrl+Alt+K' });
+    const changed = host.settings.set({ pasteAfterCopy: true });
+    const quit = host.quit();
+    assert.deepEqual(bridge.sent(), [
+      { channel: 'norvaneSettings', message: { operation: 'get' } },
+      { channel: 'norvaneSettings', message: { operation: 'set', changes: { shortcut: 'Ctrl+Alt+K' } } },
+      { channel: 'norvaneSettings', message: { operation: 'set', changes: { pasteAfterCopy: true } } },
+      { channel: 'norvaneWindow', message: { operation: 'quit' } },
+    ]);
+    const all = { shortcut: 'Ctrl+Alt+M', closeToTray: true, startAtLogin: false, pasteAfterCopy: false };
+    bridge.answer(0, all);
+    bridge.refuse(1, '다른 프로그램이 이미 Ctrl+Alt+K 조합을 쓰고 있습니다.');
+    bridge.answer(2, { ...all, pasteAfterCopy: true });
+    bridge.answer(3, null);
+    assert.deepEqual(await got, all);
+    await assert.rejects(refused, (error) => error === '다른 프로그램이 이미 Ctrl+Alt+K 조합을 쓰고 있습니다.');
+    assert.deepEqual(await changed, { ...all, pasteAfterCopy: true });
+    assert.equal(await quit, undefined);
+  });
+
+  test(`${name}: the tray menu's settings item becomes the page's open-settings event`, () => {
+    const bridge = make();
+    let opened = 0;
+    bridge.window.addEventListener('norvane:open-settings', () => {
+      opened += 1;
+    });
+    bridge.openSettings();
+    assert.equal(opened, 1);
   });
 
   test(`${name}: a status text from the host becomes the page's status event`, () => {

@@ -7,9 +7,9 @@
 // where the transport is webkit_transport.js or message_transport.js: a
 // function that takes the notices the host may give the page
 // (`resized(width, height)`, `summoned()`, `status(text)`,
-// `storeChanged(what)`) and returns
-// `post(channel, message)`, which sends `message` on the named channel
-// ('norvaneCommand' or 'norvaneWindow') and returns a promise of the reply
+// `storeChanged(what)`, `openSettings()`) and returns `post(channel, message)`,
+// which sends `message` on the named channel ('norvaneCommand',
+// 'norvaneWindow' or 'norvaneSettings') and returns a promise of the reply
 // that rejects with the error value itself.
 (function installNorvaneHost(transport) {
   'use strict';
@@ -34,7 +34,9 @@
   // 'copies' (only the copies beside it).
   const storeChanged = (what) =>
     window.dispatchEvent(new CustomEvent('norvane:store-changed', { detail: String(what) }));
-  const post = transport({ resized, summoned, status, storeChanged });
+  // The tray menu's "설정": the page opens its settings panel.
+  const openSettings = () => window.dispatchEvent(new Event('norvane:open-settings'));
+  const post = transport({ resized, summoned, status, storeChanged, openSettings });
 
   const mainWindow = Object.freeze({
     label: 'main',
@@ -54,6 +56,16 @@
   const host = Object.freeze({
     invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
     currentWindow: () => mainWindow,
+    // The host's settings: get() resolves with { shortcut, closeToTray,
+    // startAtLogin, pasteAfterCopy }; set(changes) applies and saves any of
+    // them and resolves with all four, or rejects with the Korean text saying
+    // why nothing changed.
+    settings: Object.freeze({
+      get: () => post('norvaneSettings', { operation: 'get' }),
+      set: (changes) => post('norvaneSettings', { operation: 'set', changes }),
+    }),
+    // Ends the program.
+    quit: () => post('norvaneWindow', { operation: 'quit' }).then(() => undefined),
   });
   Object.defineProperty(window, 'norvaneHost', { value: host, enumerable: true });
   // For hosts that reach the page by running a script in it (WebKitGTK).
@@ -61,4 +73,5 @@
   Object.defineProperty(window, '__norvaneSummoned', { value: summoned });
   Object.defineProperty(window, '__norvaneStatus', { value: status });
   Object.defineProperty(window, '__norvaneStoreChanged', { value: storeChanged });
+  Object.defineProperty(window, '__norvaneOpenSettings', { value: openSettings });
 })

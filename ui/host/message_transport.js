@@ -5,8 +5,9 @@
 // of the window brought to the front by the global shortcut with
 // `{summoned: true}`, hands it a status-bar text with `{status: text}` and
 // tells of another program's change to the store's folder with
-// `{storeChanged: 'memos' | 'copies'}`. Ids are a counter, so each answer
-// finds its call whatever the order the answers come in.
+// `{storeChanged: 'memos' | 'copies'}` and asks it to open its settings panel
+// with `{openSettings: true}`. Ids are a counter, so each answer finds its call
+// whatever the order the answers come in.
 (function messageTransport(notices) {
   'use strict';
   const webview = window.chrome.webview;
@@ -23,6 +24,10 @@
     }
     if (reply.summoned) {
       notices.summoned();
+      return;
+    }
+    if (reply.openSettings) {
+      notices.openSettings();
       return;
     }
     if (typeof reply.status === 'string') {

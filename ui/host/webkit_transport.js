@@ -12,7 +12,11 @@
 (function webkitTransport() {
   'use strict';
   const handlers = window.webkit.messageHandlers;
-  const channels = { norvaneCommand: handlers.norvaneCommand, norvaneWindow: handlers.norvaneWindow };
+  const channels = {
+    norvaneCommand: handlers.norvaneCommand,
+    norvaneWindow: handlers.norvaneWindow,
+    norvaneSettings: handlers.norvaneSettings,
+  };
   const unwrap = (error) => {
     const text = error && typeof error.message === 'string' ? error.message : String(error);
     try {

@@ -278,6 +278,22 @@ struct ICoreWebView2Controller : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webview) = 0;
 };
 
+// A colour as the control takes it: alpha, then red, green, blue.
+struct COREWEBVIEW2_COLOR {
+    BYTE A;
+    BYTE R;
+    BYTE G;
+    BYTE B;
+};
+
+// The controller's colour behind the page, shown before the page paints
+// (runtimes from 1.0.774 on).
+struct ICoreWebView2Controller2 : ICoreWebView2Controller {
+    static constexpr GUID iid = make_guid(0xc979903e, 0xd4ca, 0x4228, 0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab);
+    NORVANE_WEBVIEW2_UNUSED(23)  // get_DefaultBackgroundColor
+    virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR color) = 0;
+};
+
 // MoveFocus's reason: programmatic.
 constexpr int k_move_focus_programmatic = 0;
 

@@ -15,6 +15,7 @@ constexpr std::string_view k_resized_hook = "__norvaneResized";
 constexpr std::string_view k_summoned_hook = "__norvaneSummoned";
 constexpr std::string_view k_status_hook = "__norvaneStatus";
 constexpr std::string_view k_store_changed_hook = "__norvaneStoreChanged";
+constexpr std::string_view k_open_settings_hook = "__norvaneOpenSettings";
 
 std::optional<std::string> host_file(std::string_view path)
 {
@@ -51,6 +52,11 @@ std::string resized_hook_call(PhysicalSize size)
 std::string summoned_hook_call()
 {
     return hook_call(k_summoned_hook, "");
+}
+
+std::string open_settings_hook_call()
+{
+    return hook_call(k_open_settings_hook, "");
 }
 
 std::string status_hook_call(std::string_view text)

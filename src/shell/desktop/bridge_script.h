@@ -30,5 +30,7 @@ std::string resized_hook_call(PhysicalSize size);
 std::string summoned_hook_call();
 std::string status_hook_call(std::string_view text);
 std::string store_changed_hook_call(std::string_view what);
+// Asks the page to open its settings panel.
+std::string open_settings_hook_call();
 
 }  // namespace norvane::desktop

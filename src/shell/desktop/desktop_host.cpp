@@ -9,8 +9,10 @@
 #include "commands/update_check.h"
 #include "platform/folders.h"
 #include "platform/process_restart.h"
+#include "settings/host_settings.h"
 #include "shell/desktop/desktop_app.h"
 #include "shell/desktop/store_watch.h"
+#include "shell/desktop/host_settings_keeper.h"
 #include "shell/update/executable.h"
 #include "shell/update/http_updater.h"
 #include "store/memo_state.h"
@@ -24,6 +26,39 @@ void fail_start(std::string_view reason)
     std::fflush(stderr);
     std::_Exit(101);
 }
+
+namespace {
+
+// Started at login: the window stays hidden until summoned.
+WindowStart window_start(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view{argv[i]} == "--hidden") return WindowStart::hidden;
+    }
+    return WindowStart::shown;
+}
+
+// Passes a copy's answer on and then, when the copy worked, pastes it into
+// the window the user came from.
+class PasteAfterCopy final : public Responder {
+public:
+    PasteAfterCopy(std::shared_ptr<Responder> inner, Toolkit& toolkit)
+        : m_inner(std::move(inner)), m_toolkit(toolkit)
+    {
+    }
+    void resolve(std::string json_text) override
+    {
+        m_inner->resolve(std::move(json_text));
+        m_toolkit.paste_into_previous_window();
+    }
+    void reject(std::string json_text) override { m_inner->reject(std::move(json_text)); }
+
+private:
+    std::shared_ptr<Responder> m_inner;
+    Toolkit& m_toolkit;
+};
+
+}  // namespace
 
 void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
 {
@@ -45,6 +80,12 @@ void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
     DesktopApp app{toolkit, platform::make_system_folders(), toolkit.make_clipboard(),
                    update::make_configured_updater()};
 
+    // The host's own settings; without a configuration folder the defaults
+    // hold and every change fails to save.
+    std::filesystem::path settings_path =
+        settings::settings_file_path(app.folders()).value_or(std::filesystem::path{"Norvane"} / "settings.json");
+    HostSettingsKeeper host{toolkit, settings::SettingsFile::load(settings_path)};
+
     // The set-up step, run once the window exists: the automatic update check
     // starts in the background and is not waited for.
     auto set_up = [&app] { app.spawn([&app] { automatic_update_check(app); }); };
@@ -52,14 +93,18 @@ void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
     // The memo state starts empty; the first command reads the store.
     MemoState state;
 
-    auto handle_command = [&app, &state](std::string_view command, const nlohmann::json& args,
-                                         std::shared_ptr<Responder> responder) {
+    auto handle_command = [&app, &state, &host, &toolkit](std::string_view command, const nlohmann::json& args,
+                                                          std::shared_ptr<Responder> responder) {
+        if (command == "copy_memo_to_clipboard" && host.values().paste_after_copy && toolkit.summoned_by_shortcut()) {
+            responder = std::make_shared<PasteAfterCopy>(std::move(responder), toolkit);
+        }
         return dispatch(app, state, command, args, std::move(responder));
     };
 
-    if (Result<void> window = toolkit.open_main_window(handle_command); !window) {
+    if (Result<void> window = toolkit.open_main_window(handle_command, host, window_start(argc, argv)); !window) {
         fail_start(window.error());
     }
+    host.bind_saved_shortcut();
     set_up();
     // The board follows the store file when another program changes it; our
     // own writes are told apart by the file's identity, which the state keeps.

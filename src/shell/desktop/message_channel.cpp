@@ -41,8 +41,13 @@ std::string channel_store_changed(std::string_view what)
     return nlohmann::json{{"storeChanged", std::string{what}}}.dump();
 }
 
+std::string channel_open_settings()
+{
+    return R"({"openSettings":true})";
+}
+
 void handle_channel_message(std::string_view message, const CommandHandler& commands, WindowControl& window,
-                            std::function<void(std::string reply)> post_reply)
+                            SettingsControl& settings, std::function<void(std::string reply)> post_reply)
 {
     json call = json::parse(message, nullptr, false);
     if (call.is_discarded() || !call.is_object()) {
@@ -66,6 +71,8 @@ void handle_channel_message(std::string_view message, const CommandHandler& comm
         handle_command_call(commands, text, std::move(responder));
     } else if (name == k_window_channel) {
         handle_window_call(window, text, std::move(responder));
+    } else if (name == k_settings_channel) {
+        handle_settings_call(settings, text, std::move(responder));
     } else {
         responder->reject(json_text("알 수 없는 통로입니다: " + name));
     }

@@ -1,6 +1,7 @@
 #include "shell/desktop/page_calls.h"
 
 #include <exception>
+#include <utility>
 
 namespace norvane::desktop {
 namespace {
@@ -22,7 +23,38 @@ const json* member(const json& object, const char* name)
     return found == object.end() ? nullptr : &*found;
 }
 
+class AnswerThen final : public Responder {
+public:
+    AnswerThen(std::shared_ptr<Responder> inner, std::function<void()> after)
+        : m_inner(std::move(inner)), m_after(std::move(after))
+    {
+    }
+    void resolve(std::string text) override
+    {
+        m_inner->resolve(std::move(text));
+        run_after();
+    }
+    void reject(std::string text) override
+    {
+        m_inner->reject(std::move(text));
+        run_after();
+    }
+
+private:
+    void run_after()
+    {
+        if (auto after = std::exchange(m_after, nullptr)) after();
+    }
+    std::shared_ptr<Responder> m_inner;
+    std::function<void()> m_after;
+};
+
 }  // namespace
+
+std::shared_ptr<Responder> answer_then(std::shared_ptr<Responder> inner, std::function<void()> after)
+{
+    return std::make_shared<AnswerThen>(std::move(inner), std::move(after));
+}
 
 std::string json_text(const json& value)
 {
@@ -87,8 +119,32 @@ void handle_window_call(WindowControl& window, std::string_view message, std::sh
         }
         window.set_inner_size(fit_within(*size, window.work_area()));
         responder->resolve("null");
+    } else if (operation == "quit") {
+        responder->resolve("null");
+        window.quit();
     } else {
         responder->reject(json_text("알 수 없는 창 작업입니다: " + operation));
+    }
+}
+
+void handle_settings_call(SettingsControl& settings, std::string_view message, std::shared_ptr<Responder> responder)
+{
+    Result<json> call = call_object(message);
+    const json* given = call ? member(*call, "operation") : nullptr;
+    std::string operation = given != nullptr && given->is_string() ? given->get<std::string>() : std::string{};
+
+    if (operation == "get") {
+        responder->resolve(json_text(settings.current_settings()));
+    } else if (operation == "set") {
+        const json* changes = member(*call, "changes");
+        Result<json> changed = settings.change_settings(changes != nullptr ? *changes : json{});
+        if (changed) {
+            responder->resolve(json_text(*changed));
+        } else {
+            responder->reject(json_text(changed.error()));
+        }
+    } else {
+        responder->reject(json_text("알 수 없는 설정 작업입니다: " + operation));
     }
 }
 

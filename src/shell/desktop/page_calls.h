@@ -14,9 +14,11 @@
 
 namespace norvane::desktop {
 
-// Names of the two channels the page script posts to: commands and window operations.
+// Names of the channels the page script posts to: commands, window operations
+// and the host's settings.
 inline constexpr const char* k_command_channel = "norvaneCommand";
 inline constexpr const char* k_window_channel = "norvaneWindow";
+inline constexpr const char* k_settings_channel = "norvaneSettings";
 
 // `value` as compact JSON text; invalid UTF-8 is replaced rather than thrown.
 std::string json_text(const nlohmann::json& value);
@@ -42,6 +44,10 @@ private:
     std::atomic<bool> m_answered{false};
 };
 
+// A responder that passes each answer to `inner` and then, once, runs `after`
+// (on the thread that answered).
+std::shared_ptr<Responder> answer_then(std::shared_ptr<Responder> inner, std::function<void()> after);
+
 // The window operations that the page may call, in physical pixels.
 class WindowControl {
 public:
@@ -51,6 +57,19 @@ public:
     // The largest inner size that fits the work area of the screen the window
     // is on (the screen without panels and the window's own frame).
     virtual PhysicalSize work_area() const = 0;
+    // Ends the program (the page's Ctrl+Q).
+    virtual void quit() = 0;
+};
+
+// The host's settings as the page reads and changes them: an object with
+// shortcut, closeToTray, startAtLogin and pasteAfterCopy.
+class SettingsControl {
+public:
+    virtual ~SettingsControl() = default;
+    virtual nlohmann::json current_settings() const = 0;
+    // Applies and saves `changes`; the full settings after the change, or the
+    // Korean text saying why nothing changed.
+    virtual Result<nlohmann::json> change_settings(const nlohmann::json& changes) = 0;
 };
 
 // One call on the command channel: `message` is the JSON text the page posted,
@@ -60,10 +79,17 @@ public:
 void handle_command_call(const CommandHandler& handler, std::string_view message,
                          std::shared_ptr<Responder> responder);
 
-// One call on the window channel: `{"operation": "innerSize"}` or
+// One call on the window channel: `{"operation": "innerSize"}`,
 // `{"operation": "setInnerSize", "width": w, "height": h}`, made to fit the
 // screen's work area (a size kept from a larger screen would otherwise open a
-// window far beyond this one); anything else is rejected.
+// window far beyond this one), or `{"operation": "quit"}`; anything else is
+// rejected.
 void handle_window_call(WindowControl& window, std::string_view message, std::shared_ptr<Responder> responder);
+
+// One call on the settings channel: `{"operation": "get"}` or
+// `{"operation": "set", "changes": {...}}`, answered with the full settings
+// or rejected with the Korean text.
+void handle_settings_call(SettingsControl& settings, std::string_view message,
+                          std::shared_ptr<Responder> responder);
 
 }  // namespace norvane::desktop

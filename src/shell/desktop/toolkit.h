@@ -14,8 +14,27 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/result.h"
+#include "settings/shortcut.h"
 
 namespace norvane::desktop {
+
+class SettingsControl;
+
+// What the window asks of the host beyond the page's commands.
+class HostControl {
+public:
+    virtual ~HostControl() = default;
+    // The page's settings channel.
+    virtual SettingsControl& settings_control() = 0;
+    // Whether closing the window only hides it (the program keeps running).
+    virtual bool close_hides_window() const = 0;
+    // The window was hidden by closing it; the first time, the host tells the
+    // user how to end the program.
+    virtual void window_closed_to_tray() = 0;
+};
+
+// How the main window starts: shown, or hidden until summoned (started at login).
+enum class WindowStart { shown, hidden };
 
 // Runs one page call; false when no command has that name (the window then
 // answers with its own text).
@@ -50,8 +69,29 @@ public:
     virtual Result<bool> run_dialog(const platform::DialogRequest& request) = 0;
 
     // Creates the main window with its web view, starts loading the page and
-    // shows the window; page calls go to `handler` on the event loop's thread.
-    virtual Result<void> open_main_window(CommandHandler handler) = 0;
+    // shows the window unless `start` says hidden; page calls go to `handler`
+    // and `host` on the event loop's thread. Also puts the program's icon in
+    // the tray where the system has one.
+    virtual Result<void> open_main_window(CommandHandler handler, HostControl& host, WindowStart start) = 0;
+
+    // Makes `shortcut` the global shortcut that summons the window, releasing
+    // the one held before. When the system or another program refuses it,
+    // the old one stays held and the call fails with a Korean text.
+    virtual Result<void> bind_shortcut(const settings::Shortcut& shortcut) = 0;
+
+    // Writes (or removes) the system's entry that starts this program hidden
+    // at login; fails with a Korean text.
+    virtual Result<void> set_start_at_login(bool on) = 0;
+
+    // Whether the window is in front because the global shortcut summoned it
+    // (and not hidden since).
+    virtual bool summoned_by_shortcut() const { return false; }
+
+    // After a copy made from a summoned window: hides the window, gives the
+    // focus back to the window that had it, waits until no modifier key is
+    // held and sends Ctrl+V there. When it cannot, the status bar says why;
+    // the copy stands either way.
+    virtual void paste_into_previous_window() {}
 
     // Shows `text` in the page's status bar; callable from any thread. The
     // page gets it once it has loaded (and again after a reload). A toolkit

@@ -71,6 +71,18 @@ struct Controller final : Recorder<ICoreWebView2Controller> {
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { RECORD(get_CoreWebView2) }
 };
 
+struct Controller2 final : Recorder<ICoreWebView2Controller2> {
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { RECORD(put_IsVisible) }
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { RECORD(put_Bounds) }
+    HRESULT STDMETHODCALLTYPE MoveFocus(int) override { RECORD(MoveFocus) }
+    HRESULT STDMETHODCALLTYPE Close() override { RECORD(Close) }
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { RECORD(get_CoreWebView2) }
+    HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override
+    {
+        RECORD(put_DefaultBackgroundColor)
+    }
+};
+
 struct Environment final : Recorder<ICoreWebView2Environment> {
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override
@@ -173,6 +185,7 @@ TEST(WebView2Slots, EachMethodSitsInItsSlot)
 {
     WebView view;
     Controller controller;
+    Controller2 controller2;
     Environment environment;
     Settings settings;
     MessageArgs message;
@@ -198,6 +211,8 @@ TEST(WebView2Slots, EachMethodSitsInItsSlot)
         {&controller, "ICoreWebView2Controller", 20, "NotifyParentWindowPositionChanged"},
         {&controller, "ICoreWebView2Controller", 21, "Close"},
         {&controller, "ICoreWebView2Controller", 22, "get_CoreWebView2"},
+        {&controller2, "ICoreWebView2Controller2", 22, "get_CoreWebView2"},
+        {&controller2, "ICoreWebView2Controller2", 24, "put_DefaultBackgroundColor"},
         {&view, "ICoreWebView2", 0, "get_Settings"},
         {&view, "ICoreWebView2", 2, "Navigate"},
         {&view, "ICoreWebView2", 4, "add_NavigationStarting"},

@@ -117,6 +117,21 @@ public:
     PhysicalSize inner_size() const override { return size; }
     void set_inner_size(PhysicalSize wanted) override { requested.push_back(wanted); }
     PhysicalSize work_area() const override { return area; }
+    void quit() override { ++quits; }
+    int quits = 0;
+};
+
+// Settings that take any change of closeToTray and refuse the rest.
+class FakeSettings final : public SettingsControl {
+public:
+    nlohmann::json values{{"shortcut", "Ctrl+Alt+M"}, {"closeToTray", true}};
+    nlohmann::json current_settings() const override { return values; }
+    Result<nlohmann::json> change_settings(const nlohmann::json& changes) override
+    {
+        if (!changes.is_object() || !changes.contains("closeToTray")) return fail("바꿀 수 없습니다.");
+        values["closeToTray"] = changes["closeToTray"];
+        return values;
+    }
 };
 
 TEST(WindowCall, ReadsAndSetsTheInnerSizeInPhysicalPixels)
@@ -146,6 +161,7 @@ TEST(WindowCall, ReadsAndSetsTheInnerSizeInPhysicalPixels)
         {"missing height", R"({"operation":"setInnerSize","width":800})", R"("창 크기가 올바르지 않습니다.")", true,
          std::nullopt},
         {"unknown operation", R"({"operation":"close"})", R"("알 수 없는 창 작업입니다: close")", true, std::nullopt},
+        {"quit", R"({"operation":"quit"})", "null", false, std::nullopt},
         {"not JSON", "}", R"("알 수 없는 창 작업입니다: ")", true, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -319,7 +335,8 @@ TEST(BridgeScript, IsTheHostObjectOverEachTransportWithTheHooksTheHostCalls)
         return call.substr(std::string{"window."}.size(), call.find(' ') - std::string{"window."}.size());
     };
     const std::string hooks[] = {hook_of(resized_hook_call({1500, 1075})), hook_of(summoned_hook_call()),
-                                 hook_of(status_hook_call("")), hook_of(store_changed_hook_call("memos"))};
+                                 hook_of(status_hook_call("")), hook_of(store_changed_hook_call("memos")),
+                                 hook_of(open_settings_hook_call())};
     EXPECT_EQ(store_changed_hook_call("memos"), "window." + hooks[3] + " && window." + hooks[3] + "(\"memos\");");
     EXPECT_EQ(resized_hook_call({1500, 1075}), "window." + hooks[0] + " && window." + hooks[0] + "(1500, 1075);");
     for (const Case& c : cases) {
@@ -363,6 +380,16 @@ TEST(MessageChannel, AnswersEachCallUnderItsId)
          {R"({"id":10,"ok":false,"value":"알 수 없는 통로입니다: other"})"}},
         {"no message", R"({"id":11,"channel":"norvaneCommand"})",
          {R"({"id":11,"ok":false,"value":"호출 내용을 읽을 수 없습니다."})"}},
+        {"settings", R"({"id":12,"channel":"norvaneSettings","message":{"operation":"get"}})",
+         {R"({"id":12,"ok":true,"value":{"closeToTray":true,"shortcut":"Ctrl+Alt+M"}})"}},
+        {"settings changed", R"({"id":13,"channel":"norvaneSettings","message":{"operation":"set","changes":{"closeToTray":false}}})",
+         {R"({"id":13,"ok":true,"value":{"closeToTray":false,"shortcut":"Ctrl+Alt+M"}})"}},
+        {"settings refused", R"({"id":14,"channel":"norvaneSettings","message":{"operation":"set","changes":{"shortcut":"F5"}}})",
+         {R"({"id":14,"ok":false,"value":"바꿀 수 없습니다."})"}},
+        {"settings without changes", R"({"id":15,"channel":"norvaneSettings","message":{"operation":"set"}})",
+         {R"({"id":15,"ok":false,"value":"바꿀 수 없습니다."})"}},
+        {"unknown settings operation", R"({"id":16,"channel":"norvaneSettings","message":{"operation":"reset"}})",
+         {R"({"id":16,"ok":false,"value":"알 수 없는 설정 작업입니다: reset"})"}},
         {"no id: nobody to answer", R"({"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
         {"negative id", R"({"id":-1,"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
         {"fractional id", R"({"id":1.5,"channel":"norvaneCommand","message":{"command":"echo"}})", {}},
@@ -373,8 +400,9 @@ TEST(MessageChannel, AnswersEachCallUnderItsId)
         SCOPED_TRACE(c.name);
         FakeCommands commands;
         FakeWindow window;
+        FakeSettings settings;
         std::vector<std::string> replies;
-        handle_channel_message(c.message, commands.handler(), window,
+        handle_channel_message(c.message, commands.handler(), window, settings,
                                [&replies](std::string reply) { replies.push_back(std::move(reply)); });
         EXPECT_EQ(replies, c.want_replies);
     }
@@ -385,12 +413,13 @@ TEST(MessageChannel, PendingCallsAreAnsweredInTheOrderTheirAnswersCome)
     FakeCommands first;
     FakeCommands second;
     FakeWindow window;
+    FakeSettings settings;
     std::vector<std::string> replies;
     auto post = [&replies](std::string reply) { replies.push_back(std::move(reply)); };
     handle_channel_message(R"({"id":1,"channel":"norvaneCommand","message":{"command":"later"}})", first.handler(),
-                           window, post);
+                           window, settings, post);
     handle_channel_message(R"({"id":2,"channel":"norvaneCommand","message":{"command":"later"}})", second.handler(),
-                           window, post);
+                           window, settings, post);
     EXPECT_TRUE(replies.empty());
     second.kept->resolve(R"("second")");
     first.kept->reject(R"("first")");

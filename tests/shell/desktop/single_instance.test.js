@@ -37,11 +37,15 @@ test('a second start brings the first window forward, ends with 0 and leaves one
   const env = { ...process.env, HOME: home, NO_AT_BRIDGE: '1' };
   const first = spawn(program, [], { env, stdio: 'ignore' });
   try {
-    // GTK makes more than one X window for it; wait until they are all there.
+    // GTK makes more than one X window for it; wait until the main window is
+    // shown and they are all there.
     let seen = [];
     const firstWindows = await waitFor(async () => {
       const ids = await windowsOf(first.pid);
-      const settled = ids.length > 0 && ids.join() === seen.join();
+      const shown = await Promise.all(
+        ids.map(async (id) => /Map State: IsViewable/.test((await run('xwininfo', ['-id', id]).catch(() => ({ stdout: '' }))).stdout)),
+      );
+      const settled = shown.includes(true) && ids.join() === seen.join();
       seen = ids;
       if (!settled) await new Promise((done) => setTimeout(done, 500));
       return settled ? ids : undefined;
@@ -61,7 +65,8 @@ test('a second start brings the first window forward, ends with 0 and leaves one
     assert.deepEqual([code, signal], [0, null], errors);
     assert.deepEqual(secondWindows, [], 'the second start showed no window of its own');
     assert.equal(first.exitCode, null, 'the first program still runs');
-    assert.deepEqual(await windowsOf(first.pid), firstWindows);
+    // The same windows; bringing one to the front may change their stacking order.
+    assert.deepEqual((await windowsOf(first.pid)).sort(), [...firstWindows].sort());
     assert.deepEqual(await readdir(`${home}/Documents/Norvane`), storeBefore, 'the store folder untouched');
   } finally {
     first.kill('SIGTERM');

@@ -1,7 +1,8 @@
 #include "shell/desktop/gtk/gtk_toolkit.h"
 
+#include <gdk/gdkx.h>
 #include <glib.h>
-#include <keybinder.h>
+#include <libayatana-appindicator/app-indicator.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,10 +12,15 @@
 #include "app_identity.h"
 #include "platform/linux/gtk_clipboard.h"
 #include "platform/linux/gtk_dialogs.h"
+#include "platform/files.h"
+#include "platform/folders.h"
 #include "platform/linux/gtk_main_thread.h"
 #include "platform/process_restart.h"
 #include "shell/desktop/bridge_script.h"
 #include "shell/desktop/gtk/page_scheme.h"
+#include "shell/desktop/gtk/x11_hotkey.h"
+#include "shell/desktop/gtk/x11_paste.h"
+#include "shell/update/executable.h"
 #include "shell/desktop/page_address.h"
 #include "shell/desktop/store_watch.h"
 #include "shell/desktop/window_rules.h"
@@ -107,6 +113,33 @@ void on_view_close(WebKitWebView*, gpointer window)
     gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+// A desktop entry's Exec argument: quoted when it holds anything but plain
+// characters, with the entry format's escapes.
+std::string exec_argument(const std::string& path)
+{
+    bool plain = !path.empty();
+    for (char c : path) {
+        if (!(g_ascii_isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '+' ||
+              static_cast<unsigned char>(c) >= 0x80)) {
+            plain = false;
+        }
+    }
+    if (plain) return path;
+    // Inside the quotes ", `, $ and \ take a backslash; the value is then a
+    // string in which each backslash is written twice.
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+        } else {
+            if (c == '"' || c == '`' || c == '$') quoted += "\\\\";
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+
 }  // namespace
 
 Result<void> GtkToolkit::start()
@@ -163,7 +196,7 @@ void GtkToolkit::on_activate(GApplication*, gpointer data)
 {
     auto* self = static_cast<GtkToolkit*>(data);
     if (self->m_window != nullptr) {
-        gtk_window_present(self->m_window);
+        self->bring_to_front(GDK_CURRENT_TIME, false);
     }
 }
 
@@ -192,9 +225,29 @@ void GtkToolkit::restart()
     platform::restart_program();
 }
 
-Result<void> GtkToolkit::open_main_window(CommandHandler handler)
+Result<void> GtkToolkit::open_main_window(CommandHandler handler, HostControl& host, WindowStart start)
 {
-    m_handler = std::move(handler);
+    // The page listens for the summon and can put the focus in its search
+    // field once its first command (the memo list) has been answered: a summon
+    // before that waits for it.
+    m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
+                                                     std::shared_ptr<Responder> responder) {
+        if (!m_page_ready) {
+            responder = answer_then(std::move(responder), [this] {
+                platform::run_on_gtk_main_thread([this] {
+                    m_page_ready = true;
+                    if (m_summon_pending) {
+                        m_summon_pending = false;
+                        std::string script = summoned_hook_call();
+                        webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                            nullptr, nullptr);
+                    }
+                });
+            });
+        }
+        return handler(command, args, std::move(responder));
+    };
+    m_host = &host;
 
     std::string data_dir = data_folder(g_get_user_data_dir());
     std::string cache_dir = data_folder(g_get_user_cache_dir());
@@ -218,6 +271,8 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(content, k_command_channel,
                                                                                 nullptr) ||
         !webkit_user_content_manager_register_script_message_handler_with_reply(content, k_window_channel,
+                                                                                nullptr) ||
+        !webkit_user_content_manager_register_script_message_handler_with_reply(content, k_settings_channel,
                                                                                 nullptr)) {
         return fail("페이지와 연결할 통로를 만들 수 없습니다.");
     }
@@ -225,6 +280,8 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
                      G_CALLBACK(on_command), this);
     g_signal_connect(content, (std::string{"script-message-with-reply-received::"} + k_window_channel).c_str(),
                      G_CALLBACK(on_window_call), this);
+    g_signal_connect(content, (std::string{"script-message-with-reply-received::"} + k_settings_channel).c_str(),
+                     G_CALLBACK(on_settings_call), this);
 
     GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
                                           content, "is-controlled-by-automation", m_automation ? TRUE : FALSE,
@@ -234,6 +291,9 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
         return fail("웹 뷰를 만들 수 없습니다.");
     }
     m_view = WEBKIT_WEB_VIEW(view);
+    // The page's own background from the first frame on, never a white flash.
+    const GdkRGBA page_background{1.0, 247.0 / 255.0, 237.0 / 255.0, 1.0};  // #fff7ed
+    webkit_web_view_set_background_color(m_view, &page_background);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(m_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     g_signal_connect(m_view, "size-allocate", G_CALLBACK(on_size_allocate), this);
@@ -247,6 +307,13 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
     gtk_window_set_default_size(m_window, k_default_width, k_default_height);  // GTK scales logical pixels
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
+    // Left for another window, the user no longer came from the remembered one.
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                         static_cast<GtkToolkit*>(self)->m_summoned = false;
+                         return FALSE;
+                     }),
+                     this);
     g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), m_window);
 
 #if NORVANE_AUTOMATION
@@ -256,26 +323,150 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler)
 #endif
 
     webkit_web_view_load_uri(m_view, k_start_page);
-    gtk_widget_show_all(GTK_WIDGET(m_window));
-    gtk_window_present(m_window);
-    gtk_widget_grab_focus(GTK_WIDGET(m_view));
-
-    // The global shortcut. Where another program holds it (or the display is
-    // not X11), the binding fails and the window works on without it.
-    keybinder_init();
-    keybinder_bind(k_summon_keys, on_summon, this);
+    // Hidden (started at login), the page still loads, so that the first
+    // summon shows it at once.
+    gtk_widget_show_all(GTK_WIDGET(m_view));
+    if (start == WindowStart::shown) {
+        gtk_widget_show(GTK_WIDGET(m_window));
+        gtk_window_present(m_window);
+        gtk_widget_grab_focus(GTK_WIDGET(m_view));
+    } else {
+        gtk_widget_realize(GTK_WIDGET(m_window));
+    }
+    make_tray_icon();
     return {};
 }
 
-void GtkToolkit::on_summon(const char*, void* data)
+void GtkToolkit::make_tray_icon()
+{
+    // Where no tray host runs the icon is simply not shown; closing still
+    // hides the window, and a second start or the shortcut brings it back.
+    AppIndicator* indicator = app_indicator_new(std::string{k_app_identifier}.c_str(),
+                                                std::string{k_app_identifier}.c_str(),
+                                                APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    app_indicator_set_title(indicator, "Norvane");
+    GtkWidget* menu = gtk_menu_new();
+    auto add_item = [menu, this](const char* label, GCallback callback) {
+        GtkWidget* item = gtk_menu_item_new_with_label(label);
+        g_signal_connect(item, "activate", callback, this);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    };
+    add_item("보드 열기", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                 static_cast<GtkToolkit*>(data)->bring_to_front(GDK_CURRENT_TIME, false);
+             }));
+    add_item("설정", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                 auto* self = static_cast<GtkToolkit*>(data);
+                 self->bring_to_front(GDK_CURRENT_TIME, false);
+                 std::string script = open_settings_hook_call();
+                 webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr);
+             }));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+    add_item("Norvane 종료", G_CALLBACK(+[](GtkMenuItem*, gpointer data) { static_cast<GtkToolkit*>(data)->quit(); }));
+    gtk_widget_show_all(menu);
+    app_indicator_set_menu(indicator, GTK_MENU(menu));
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    m_tray = indicator;
+}
+
+void GtkToolkit::bring_to_front(guint32 time, bool by_shortcut)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+    const bool visible = gtk_widget_get_visible(GTK_WIDGET(m_window));
+    if (by_shortcut) {
+        unsigned long focused = x11_focused_window(display);
+        GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(m_window));
+        // Summoned while already in front: keep the window the user came from before.
+        if (focused != 0 && (own == nullptr || focused != gdk_x11_window_get_xid(own) || !visible)) {
+            m_previous_window = focused;
+        }
+        m_summoned = true;
+    }
+    gtk_widget_show(GTK_WIDGET(m_window));
+    gtk_window_deiconify(m_window);
+    gtk_window_present_with_time(m_window, time);
+    gtk_widget_grab_focus(GTK_WIDGET(m_view));
+}
+
+void GtkToolkit::hide_window()
+{
+    m_summoned = false;
+    gtk_widget_hide(GTK_WIDGET(m_window));
+}
+
+void GtkToolkit::on_summon(guint32 time)
+{
+    bring_to_front(time, true);
+    if (!m_page_ready) {
+        // Pressed while starting: the page hears of it once it is ready.
+        m_summon_pending = true;
+        return;
+    }
+    std::string script = summoned_hook_call();
+    webkit_web_view_evaluate_javascript(m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean GtkToolkit::on_delete(GtkWidget*, GdkEvent*, gpointer data)
 {
     auto* self = static_cast<GtkToolkit*>(data);
-    gtk_window_deiconify(self->m_window);
-    gtk_window_present_with_time(self->m_window, keybinder_get_current_event_time());
-    gtk_widget_grab_focus(GTK_WIDGET(self->m_view));
-    std::string script = summoned_hook_call();
-    webkit_web_view_evaluate_javascript(self->m_view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    if (self->m_host == nullptr || !self->m_host->close_hides_window()) return FALSE;
+    self->hide_window();
+    self->m_host->window_closed_to_tray();
+    return TRUE;
+}
+
+void GtkToolkit::quit()
+{
+    gtk_main_quit();
+}
+
+Result<void> GtkToolkit::bind_shortcut(const settings::Shortcut& shortcut)
+{
+    if (!m_hotkey) {
+        m_hotkey = std::make_unique<X11Hotkey>([this](guint32 time) { on_summon(time); });
+    }
+    return m_hotkey->grab(shortcut);
+}
+Result<void> GtkToolkit::set_start_at_login(bool on)
+{
+    auto config = platform::make_system_folders()->roaming_app_data();
+    if (!config) return fail("설정 폴더를 찾을 수 없어 로그인 시 시작을 바꾸지 못했습니다.");
+    const std::filesystem::path entry = *config / "autostart" / (std::string{k_app_identifier} + ".desktop");
+    auto failed = [](const std::string& detail) {
+        return fail("로그인 시 시작을 바꾸지 못했습니다: " + detail);
+    };
+    if (!on) {
+        std::error_code error;
+        std::filesystem::remove(entry, error);
+        if (error) return failed(error.message());
+        return {};
+    }
+    // The program the package installed, or else this very file.
+    Result<std::filesystem::path> self = update::installed_executable_path();
+    if (!self) return failed(self.error());
+    std::filesystem::path program = *self;
+    if (update::update_route_for(program) == UpdateRoute::package_manager) program = "/usr/bin/norvane";
+    const std::string text = "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Norvane\n"
+                             "Exec=" + exec_argument(program.string()) + " --hidden\n"
+                             "Icon=" + std::string{k_app_identifier} + "\n"
+                             "Terminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n";
+    if (auto made = platform::create_folders(entry.parent_path()); !made) return failed(made.error());
+    if (auto written = platform::replace_file_atomically(entry, text); !written) return failed(written.error().text);
+    return {};
+}
+
+void GtkToolkit::paste_into_previous_window()
+{
+    platform::run_on_gtk_main_thread([this] {
+        const unsigned long target = m_previous_window;
+        hide_window();
+        x11_paste_into(gtk_widget_get_display(GTK_WIDGET(m_window)), target, [this](Result<void> pasted) {
+            if (!pasted) show_status(pasted.error());
+        });
+    });
 }
 
 void GtkToolkit::show_status(std::string text)
@@ -313,11 +504,13 @@ void GtkToolkit::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer
     auto* self = static_cast<GtkToolkit*>(data);
     if (event == WEBKIT_LOAD_STARTED) {
         self->m_page_loaded = false;
+        self->m_page_ready = false;
     } else if (event == WEBKIT_LOAD_FINISHED) {
         self->m_page_loaded = true;
         if (!self->m_status.empty()) {
             self->send_status();
         }
+
     }
 }
 
@@ -382,6 +575,15 @@ gboolean GtkToolkit::on_window_call(WebKitUserContentManager*, JSCValue* message
 {
     auto* self = static_cast<GtkToolkit*>(data);
     handle_window_call(*self, message_text(message), script_reply_responder(reply, jsc_value_get_context(message)));
+    return TRUE;
+}
+
+gboolean GtkToolkit::on_settings_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer data)
+{
+    auto* self = static_cast<GtkToolkit*>(data);
+    handle_settings_call(self->m_host->settings_control(), message_text(message),
+                         script_reply_responder(reply, jsc_value_get_context(message)));
     return TRUE;
 }
 

@@ -1,5 +1,5 @@
 // Norvane's desktop window on Linux: GTK 3 with a WebKitGTK web view showing
-// the built-in page. Takes no arguments of its own.
+// the built-in page. `--hidden` (the login entry) starts it hidden.
 
 #include <string_view>
 

@@ -1,7 +1,8 @@
 // Norvane's desktop window on Windows: a Win32 window with the WebView2
 // control showing the built-in page. A console program; one instance at a
-// time. Its one argument of its own, --safe-mode, starts the web view with
-// the GPU turned off, as it starts for good once the GPU failed.
+// time. Its arguments of its own: `--hidden` (the login entry's) starts it
+// hidden; --safe-mode starts the web view with the GPU turned off, as it
+// starts for good once the GPU failed.
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,11 +1,15 @@
 #include "shell/desktop/win32/win32_toolkit.h"
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "app_identity.h"
 #include "platform/windows/single_instance.h"
@@ -28,7 +32,7 @@ using platform::win32::to_utf8;
 
 // Work posted to the window's thread: lparam holds a std::function<void()>*.
 constexpr UINT k_run_posted = WM_APP + 1;
-constexpr int k_summon_hotkey = 1;  // Ctrl+Alt+M, the window's one global hotkey
+constexpr int k_summon_hotkey = 1;  // the window's one global hotkey
 // The window's timers: the page must have loaded by then; the environment is
 // tried once more then.
 constexpr UINT_PTR k_paint_timer = 1;
@@ -37,6 +41,15 @@ constexpr UINT_PTR k_retry_timer = 2;
 // updated, the system ends it under memory pressure); beyond that it is
 // broken and the program ends.
 constexpr int k_most_views = 4;
+// The tray icon's notices (mouse clicks on it, its menu key).
+constexpr UINT k_tray_message = WM_APP + 2;
+// Polls the keyboard until no modifier is held before a paste.
+constexpr UINT_PTR k_paste_timer = 3;
+constexpr UINT k_paste_poll_ms = 20;
+constexpr int k_paste_most_rounds = 150;  // three seconds
+enum TrayCommand : UINT { k_open_board = 1, k_open_settings = 2, k_quit = 3 };
+// The page's own background, shown from the first frame on.
+constexpr COLORREF k_page_background = RGB(0xff, 0xf7, 0xed);
 
 constexpr DWORD k_window_style = WS_OVERLAPPEDWINDOW;
 constexpr DWORD k_window_ex_style = 0;
@@ -277,9 +290,24 @@ void Win32Toolkit::tell_store_changed(std::string_view what)
     post_to_page(channel_store_changed(what));
 }
 
-Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
+Result<void> Win32Toolkit::open_main_window(CommandHandler handler, HostControl& host, WindowStart start)
 {
-    m_handler = std::move(handler);
+    // The page listens for the summon and for status texts once its first
+    // command (the memo list) has been answered: what comes before waits.
+    m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
+                                                     std::shared_ptr<Responder> responder) {
+        if (!m_page_ready) {
+            responder = answer_then(std::move(responder), [this] {
+                run_on_ui_thread([this] {
+                    if (m_page_ready) return;
+                    m_page_ready = true;
+                    for (const std::string& notice : std::exchange(m_waiting_notices, {})) post_to_page(notice);
+                });
+            });
+        }
+        return handler(command, args, std::move(responder));
+    };
+    m_host = &host;
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
 
     WNDCLASSEXW window_class{};
@@ -289,7 +317,7 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     window_class.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
     window_class.hIconSm = window_class.hIcon;
     window_class.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    window_class.hbrBackground = ::CreateSolidBrush(k_page_background);
     window_class.lpszClassName = k_main_window_class;
     if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         return fail("창 종류를 등록할 수 없습니다: " + os_error_text(::GetLastError()));
@@ -303,12 +331,15 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler)
     double scale = window_scale(m_window);
     SIZE outer = outer_size(m_window, {to_physical(k_default_width, scale), to_physical(k_default_height, scale)});
     ::SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ::ShowWindow(m_window, SW_SHOWNORMAL);
-    ::UpdateWindow(m_window);
-    ::SetForegroundWindow(m_window);
-    // The global shortcut. Where another program holds it, registering fails
-    // and the window works on without it.
-    ::RegisterHotKey(m_window, k_summon_hotkey, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'M');
+    if (start == WindowStart::shown) {
+        ::ShowWindow(m_window, SW_SHOWNORMAL);
+        ::UpdateWindow(m_window);
+        ::SetForegroundWindow(m_window);
+    }
+    // Explorer tells every top-level window when it starts again; its new
+    // notification area has none of the old icons.
+    m_taskbar_created = ::RegisterWindowMessageW(L"TaskbarCreated");
+    add_tray_icon();
 
     // The runtime keeps the page's local storage and its caches here; a
     // folder it cannot write makes its creation fail later with a bare
@@ -521,6 +552,16 @@ HRESULT Win32Toolkit::on_controller(int generation, HRESULT result, ICoreWebView
         settings->put_AreDevToolsEnabled(tools);
         settings->put_IsStatusBarEnabled(tools);
     }
+    // The page's own background until the page paints, never white; a runtime
+    // too old to know the colour keeps its own.
+    ComRef<ICoreWebView2Controller2> coloured;
+    if (SUCCEEDED(m_controller->QueryInterface(ICoreWebView2Controller2::iid,
+                                               reinterpret_cast<void**>(coloured.put()))) &&
+        coloured) {
+        coloured->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, GetRValue(k_page_background),
+                                                                GetGValue(k_page_background),
+                                                                GetBValue(k_page_background)});
+    }
     fit_view();
     m_controller->put_IsVisible(TRUE);
 
@@ -571,7 +612,8 @@ HRESULT Win32Toolkit::on_controller(int generation, HRESULT result, ICoreWebView
             if (FAILED(args->get_WebMessageAsJson(&json))) {
                 return S_OK;
             }
-            handle_channel_message(take_text(json), m_handler, *this, [this](std::string reply) {
+            handle_channel_message(take_text(json), m_handler, *this, m_host->settings_control(),
+                                   [this](std::string reply) {
                 run_on_ui_thread([this, reply = std::move(reply)] { post_to_page(reply); });
             });
             return S_OK;
@@ -694,6 +736,240 @@ PhysicalSize Win32Toolkit::work_area() const
             std::max(1, static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top - frame.cy))};
 }
 
+void Win32Toolkit::post_notice(const std::string& json)
+{
+    if (m_page_ready) {
+        post_to_page(json);
+    } else {
+        m_waiting_notices.push_back(json);
+    }
+}
+
+void Win32Toolkit::quit()
+{
+    if (m_window != nullptr) ::DestroyWindow(m_window);
+}
+
+void Win32Toolkit::show_status(std::string text)
+{
+    run_on_ui_thread([this, text = std::move(text)] {
+        nlohmann::json notice{{"status", text}};
+        post_notice(notice.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    });
+}
+
+bool Win32Toolkit::add_tray_icon()
+{
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = m_window;
+    icon.uID = k_tray_icon_id;
+    icon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    icon.uCallbackMessage = k_tray_message;
+    icon.hIcon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    if (icon.hIcon == nullptr) icon.hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+    ::lstrcpynW(icon.szTip, L"Norvane", ARRAYSIZE(icon.szTip));
+    return ::Shell_NotifyIconW(NIM_ADD, &icon) != FALSE;
+}
+
+void Win32Toolkit::show_tray_menu()
+{
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenuW(menu, MF_STRING, k_open_board, L"보드 열기");
+    ::AppendMenuW(menu, MF_STRING, k_open_settings, L"설정");
+    ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuW(menu, MF_STRING, k_quit, L"Norvane 종료");
+    POINT at{};
+    ::GetCursorPos(&at);
+    // The menu closes when the user clicks elsewhere only while our window is
+    // in front (the documented way for notification-area menus).
+    ::SetForegroundWindow(m_window);
+    UINT chosen = static_cast<UINT>(
+        ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, m_window, nullptr));
+    ::PostMessageW(m_window, WM_NULL, 0, 0);
+    ::DestroyMenu(menu);
+    if (chosen == k_open_board) bring_to_front(false);
+    if (chosen == k_open_settings) open_settings();
+    if (chosen == k_quit) quit();
+}
+
+void Win32Toolkit::open_settings()
+{
+    bring_to_front(false);
+    post_notice(channel_open_settings());
+}
+
+void Win32Toolkit::bring_to_front(bool by_hotkey)
+{
+    if (by_hotkey) {
+        // The window the user came from, for a paste after the next copy.
+        HWND foreground = ::GetForegroundWindow();
+        if (foreground != nullptr && foreground != m_window) m_previous = foreground;
+        m_summoned = true;
+    }
+    if (::IsIconic(m_window)) {
+        ::ShowWindow(m_window, SW_RESTORE);
+    } else if (!::IsWindowVisible(m_window)) {
+        ::ShowWindow(m_window, SW_SHOW);
+    }
+    // Allowed: the process that received the hotkey (or the click on its
+    // icon) may take the foreground, so no key press is faked for it.
+    ::SetForegroundWindow(m_window);
+    if (m_controller) {
+        m_controller->MoveFocus(k_move_focus_programmatic);
+    }
+}
+
+void Win32Toolkit::hide_window()
+{
+    m_summoned = false;
+    ::ShowWindow(m_window, SW_HIDE);
+}
+
+Result<void> Win32Toolkit::bind_shortcut(const settings::Shortcut& shortcut)
+{
+    UINT modifiers = MOD_NOREPEAT;
+    if (shortcut.ctrl) modifiers |= MOD_CONTROL;
+    if (shortcut.alt) modifiers |= MOD_ALT;
+    if (shortcut.shift) modifiers |= MOD_SHIFT;
+    if (shortcut.super) modifiers |= MOD_WIN;
+    UINT key = 0;
+    if (shortcut.key == "Space") {
+        key = VK_SPACE;
+    } else if (shortcut.key.size() == 1) {
+        key = static_cast<unsigned char>(shortcut.key[0]);  // 'A'..'Z' and '0'..'9' are their own virtual keys
+    } else {
+        key = VK_F1 + static_cast<UINT>(std::stoi(shortcut.key.substr(1)) - 1);
+    }
+    if (modifiers == m_hotkey_modifiers && key == m_hotkey_key) return {};
+    if (m_hotkey_key != 0) ::UnregisterHotKey(m_window, k_summon_hotkey);
+    if (::RegisterHotKey(m_window, k_summon_hotkey, modifiers, key)) {
+        m_hotkey_modifiers = modifiers;
+        m_hotkey_key = key;
+        return {};
+    }
+    if (m_hotkey_key != 0 && !::RegisterHotKey(m_window, k_summon_hotkey, m_hotkey_modifiers, m_hotkey_key)) {
+        m_hotkey_modifiers = 0;
+        m_hotkey_key = 0;
+    }
+    return fail("다른 프로그램이 이미 " + settings::format_shortcut(shortcut) +
+                " 조합을 쓰고 있습니다. 다른 조합을 고르세요. 단축키는 그대로입니다.");
+}
+
+Result<void> Win32Toolkit::set_start_at_login(bool on)
+{
+    LSTATUS status = ERROR_SUCCESS;
+    if (on) {
+        std::wstring program(MAX_PATH, L'\0');
+        for (;;) {
+            DWORD length = ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+            if (length == 0) return fail("로그인 시 시작을 바꾸지 못했습니다: " + os_error_text(::GetLastError()));
+            if (length < program.size()) {
+                program.resize(length);
+                break;
+            }
+            program.resize(program.size() * 2);
+        }
+        const std::wstring command = L"\"" + program + L"\" --hidden";
+        status = ::RegSetKeyValueW(HKEY_CURRENT_USER, k_run_key, m_options.run_value_name.c_str(), REG_SZ,
+                                   command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
+    } else {
+        status = ::RegDeleteKeyValueW(HKEY_CURRENT_USER, k_run_key, m_options.run_value_name.c_str());
+        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
+    }
+    if (status != ERROR_SUCCESS) {
+        return fail("로그인 시 시작을 바꾸지 못했습니다: " + os_error_text(static_cast<DWORD>(status)));
+    }
+    return {};
+}
+
+namespace {
+
+// The mandatory integrity level of the process that owns `window`, or
+// nullopt when it cannot be read (a process above ours refuses the look).
+std::optional<DWORD> integrity_level_of_window(HWND window)
+{
+    DWORD process_id = 0;
+    ::GetWindowThreadProcessId(window, &process_id);
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    if (process == nullptr) return std::nullopt;
+    HANDLE token = nullptr;
+    std::optional<DWORD> level;
+    if (::OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+        std::vector<unsigned char> buffer(size);
+        if (size != 0 && ::GetTokenInformation(token, TokenIntegrityLevel, buffer.data(), size, &size)) {
+            auto* label = reinterpret_cast<TOKEN_MANDATORY_LABEL*>(buffer.data());
+            PSID sid = label->Label.Sid;
+            level = *::GetSidSubAuthority(sid, *::GetSidSubAuthorityCount(sid) - 1);
+        }
+        ::CloseHandle(token);
+    }
+    ::CloseHandle(process);
+    return level;
+}
+
+constexpr const char* k_target_gone = "붙여넣을 창이 닫혀서 붙여넣지 못했습니다. 메모 내용은 클립보드에 있습니다.";
+
+}  // namespace
+
+void Win32Toolkit::paste_into_previous_window()
+{
+    run_on_ui_thread([this] {
+        HWND target = m_previous;
+        hide_window();
+        if (target == nullptr || !::IsWindow(target)) {
+            show_status(k_target_gone);
+            return;
+        }
+        // Windows refuses keys sent into a program that runs above us (as
+        // administrator); say so rather than send them into nothing.
+        std::optional<DWORD> theirs = integrity_level_of_window(target);
+        std::optional<DWORD> ours = integrity_level_of_window(m_window);
+        if (!theirs || (ours && *theirs > *ours)) {
+            show_status("붙여넣을 창이 관리자 권한으로 실행 중이라 붙여넣지 못했습니다. 메모 내용은 클립보드에 있습니다.");
+            return;
+        }
+        // We are in front until now, which allows giving the foreground away.
+        ::SetForegroundWindow(target);
+        m_paste_rounds = 0;
+        ::SetTimer(m_window, k_paste_timer, k_paste_poll_ms, nullptr);
+    });
+}
+
+void Win32Toolkit::paste_when_keys_released()
+{
+    ++m_paste_rounds;
+    if (m_previous == nullptr || !::IsWindow(m_previous)) {
+        ::KillTimer(m_window, k_paste_timer);
+        show_status(k_target_gone);
+        return;
+    }
+    bool held = false;
+    for (int key : {VK_SHIFT, VK_CONTROL, VK_MENU, VK_LWIN, VK_RWIN}) {
+        held = held || (::GetAsyncKeyState(key) & 0x8000) != 0;
+    }
+    if (held) {
+        if (m_paste_rounds < k_paste_most_rounds) return;
+        ::KillTimer(m_window, k_paste_timer);
+        show_status("보조 키가 계속 눌려 있어 붙여넣지 않았습니다. 메모 내용은 클립보드에 있습니다.");
+        return;
+    }
+    ::KillTimer(m_window, k_paste_timer);
+    INPUT keys[4]{};
+    for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = 'V';
+    keys[2].ki.wVk = 'V';
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_CONTROL;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    if (::SendInput(4, keys, sizeof(INPUT)) != 4) {
+        show_status("키를 보낼 수 없어 붙여넣지 못했습니다. 메모 내용은 클립보드에 있습니다.");
+    }
+}
+
 LRESULT CALLBACK Win32Toolkit::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     if (message == WM_NCCREATE) {
@@ -727,6 +1003,10 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
         }
         return ::DefWindowProcW(m_window, message, wparam, lparam);
     case WM_TIMER:
+        if (wparam == k_paste_timer) {
+            paste_when_keys_released();
+            return 0;
+        }
         ::KillTimer(m_window, wparam);
         if (wparam == k_paint_timer && !m_painted) {
             gpu_failed();
@@ -743,18 +1023,38 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
     }
     case WM_HOTKEY:
         if (wparam == k_summon_hotkey) {
-            // Back to the front, restored if minimised; the page then puts the
+            // Back to the front, shown or restored; the page then puts the
             // focus in its search field.
-            if (::IsIconic(m_window)) {
-                ::ShowWindow(m_window, SW_RESTORE);
-            }
-            ::SetForegroundWindow(m_window);
-            if (m_controller) {
-                m_controller->MoveFocus(k_move_focus_programmatic);
-            }
-            post_to_page(channel_summoned());
+            bring_to_front(true);
+            post_notice(channel_summoned());
         }
         return 0;
+    case WM_CLOSE:
+        if (m_host != nullptr && m_host->close_hides_window()) {
+            hide_window();
+            m_host->window_closed_to_tray();
+            return 0;
+        }
+        ::DestroyWindow(m_window);
+        return 0;
+    case k_tray_message:
+        switch (LOWORD(lparam)) {
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+            bring_to_front(false);
+            break;
+        case WM_RBUTTONUP:
+        case WM_CONTEXTMENU:
+            show_tray_menu();
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // Left for another window, the user no longer came from the remembered one.
+        if (LOWORD(wparam) == WA_INACTIVE) m_summoned = false;
+        return ::DefWindowProcW(m_window, message, wparam, lparam);
     case WM_SETFOCUS:
         if (m_controller) {
             m_controller->MoveFocus(k_move_focus_programmatic);
@@ -764,6 +1064,11 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
         ::UnregisterHotKey(m_window, k_summon_hotkey);
         ::KillTimer(m_window, k_paint_timer);
         ::KillTimer(m_window, k_retry_timer);
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof icon;
+        icon.hWnd = m_window;
+        icon.uID = k_tray_icon_id;
+        ::Shell_NotifyIconW(NIM_DELETE, &icon);
         if (m_controller) {
             m_controller->Close();
         }
@@ -777,6 +1082,10 @@ LRESULT Win32Toolkit::on_message(UINT message, WPARAM wparam, LPARAM lparam)
         return 0;
     }
     default:
+        if (message == m_taskbar_created && m_taskbar_created != 0) {
+            add_tray_icon();
+            return 0;
+        }
         return ::DefWindowProcW(m_window, message, wparam, lparam);
     }
 }

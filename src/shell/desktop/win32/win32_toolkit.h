@@ -55,12 +55,22 @@ struct Win32Options {
     // One program at a time for this user's session: a second start brings the
     // first one's window to the front and ends (see hand_over_to_running_instance).
     bool single_instance = false;
+    // The value under HKCU\Software\Microsoft\Windows\CurrentVersion\Run
+    // that starts the program at login.
+    std::wstring run_value_name = L"Norvane";
 };
+
+// The key under HKEY_CURRENT_USER whose values start programs at login.
+inline constexpr const wchar_t* k_run_key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The tray icon's id on the main window.
+inline constexpr UINT k_tray_icon_id = 1;
 
 // The desktop host on Win32 with the WebView2 control: the main window
 // "Norvane", 1200 × 860 logical pixels scaled by the monitor's DPI, its page
 // served from k_webview_origin through the resource-request event, page calls
-// over the control's message channel. Closing the window ends the loop.
+// over the control's message channel, an icon in the notification area and a
+// global hotkey. Closing the window hides it while the settings say so, else
+// ends the loop.
 class Win32Toolkit final : public Toolkit, private WindowControl {
 public:
     explicit Win32Toolkit(Win32Options options);
@@ -71,7 +81,12 @@ public:
     std::unique_ptr<platform::Clipboard> make_clipboard() override;
     bool on_ui_thread() const override;
     Result<bool> run_dialog(const platform::DialogRequest& request) override;
-    Result<void> open_main_window(CommandHandler handler) override;
+    Result<void> open_main_window(CommandHandler handler, HostControl& host, WindowStart start) override;
+    Result<void> bind_shortcut(const settings::Shortcut& shortcut) override;
+    Result<void> set_start_at_login(bool on) override;
+    bool summoned_by_shortcut() const override { return m_summoned; }
+    void paste_into_previous_window() override;
+    void show_status(std::string text) override;
     void watch_store_folder(const std::filesystem::path& folder,
                             std::function<void(std::vector<std::string> names)> changed) override;
     void tell_store_changed(std::string_view what) override;
@@ -95,6 +110,14 @@ private:
     PhysicalSize inner_size() const override;
     void set_inner_size(PhysicalSize size) override;
     PhysicalSize work_area() const override;
+    void quit() override;
+
+    void bring_to_front(bool by_hotkey);
+    void hide_window();
+    bool add_tray_icon();
+    void show_tray_menu();
+    void open_settings();
+    void paste_when_keys_released();
 
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
@@ -118,6 +141,9 @@ private:
     void fail_late(const std::string& reason);
     void fit_view();
     void post_to_page(const std::string& json);
+    // A notice for the page (summoned, a status text, open the settings),
+    // kept until the page is ready for it.
+    void post_notice(const std::string& json);
 
     Win32Options m_options;
     CommandHandler m_handler;
@@ -131,6 +157,19 @@ private:
     ComRef<webview2::ICoreWebView2> m_view;
     ResizeReports m_resizes;
     bool m_navigated = false;
+    HostControl* m_host = nullptr;
+    // Where Explorer says it (re)started: the tray icon is added again.
+    UINT m_taskbar_created = 0;
+    // The hotkey held now: modifiers and virtual key, 0 for none.
+    UINT m_hotkey_modifiers = 0;
+    UINT m_hotkey_key = 0;
+    // Summoned by the hotkey and not hidden since, and the window that had the
+    // focus before.
+    bool m_summoned = false;
+    HWND m_previous = nullptr;
+    int m_paste_rounds = 0;
+    bool m_page_ready = false;
+    std::vector<std::string> m_waiting_notices;
     bool m_painted = false;
     int m_generation = 0;
     bool m_environment_retried = false;

@@ -6,14 +6,18 @@
 #include "shell/desktop/win32/win32_toolkit.h"
 
 #include <gtest/gtest.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 #include <utility>
@@ -24,7 +28,9 @@
 #include "platform/folders.h"
 #include "platform/task_pool.h"
 #include "platform/windows/task_dialogs.h"
+#include "platform/windows/win32_clipboard.h"
 #include "platform/windows/win32_text.h"
+#include "settings/shortcut.h"
 #include "display_probe.h"
 #include "standin_runtime.h"
 #include "store/memo_state.h"
@@ -125,6 +131,18 @@ private:
     platform::TaskPool m_workers{1};
 };
 
+// The host side the window asks: whether closing hides, and the settings.
+class FakeHost final : public HostControl, public SettingsControl {
+public:
+    bool hides = true;
+    int closed_to_tray = 0;
+    SettingsControl& settings_control() override { return *this; }
+    bool close_hides_window() const override { return hides; }
+    void window_closed_to_tray() override { ++closed_to_tray; }
+    json current_settings() const override { return json{{"shortcut", "Ctrl+Alt+M"}}; }
+    Result<json> change_settings(const json&) override { return fail("바꿀 수 없습니다."); }
+};
+
 // The host on the stand-in, with the page opened in SetUp (Win32Host) or by
 // the test itself, with faults for the stand-in to play (Win32HostStart).
 class Win32HostBase : public ::testing::Test {
@@ -152,6 +170,7 @@ protected:
         options.make_clipboard = [] { return std::make_unique<NoClipboard>(); };
         options.restart = [] { std::abort(); };
         options.late_failure = [this](const std::string& reason) { m_late.push_back(reason); };
+        options.run_value_name = m_run_value;
         if (adjust) adjust(options);
         m_toolkit = std::make_unique<Win32Toolkit>(std::move(options));
 
@@ -170,8 +189,10 @@ protected:
             }
             return dispatch(*m_app, m_state, command, args, std::move(responder));
         };
-        m_opened = m_toolkit->open_main_window(handler);
+        m_opened = m_toolkit->open_main_window(handler, m_host, WindowStart::shown);
     }
+
+    virtual bool page_ready_at_start() const { return true; }
 
     void TearDown() override
     {
@@ -227,7 +248,19 @@ protected:
         return answer;
     }
 
+    // Posts of the page's status text so far.
+    std::vector<std::string> statuses()
+    {
+        std::vector<std::string> found;
+        for (const json& posted : m_standin.posted()) {
+            if (posted.contains("status")) found.push_back(posted["status"].get<std::string>());
+        }
+        return found;
+    }
+
     std::filesystem::path m_root;
+    std::wstring m_run_value = L"NorvaneTest-" + std::to_wstring(::GetCurrentProcessId());
+    FakeHost m_host;
     std::unique_ptr<HostApp> m_app;
     MemoState m_state;
     std::unique_ptr<Win32Toolkit> m_toolkit;
@@ -248,6 +281,11 @@ protected:
         open("");
         ASSERT_TRUE(m_opened.has_value()) << m_opened.error();
         ASSERT_TRUE(pump_until([this] { return m_toolkit->navigated(); })) << m_standin.log();
+        if (page_ready_at_start()) {
+            // The page's first command: from here on it takes notices at once.
+            ASSERT_EQ(call(R"({"id":900,"channel":"norvaneCommand","message":{"command":"load_memos"}})", 900)["ok"],
+                      true);
+        }
     }
 };
 
@@ -351,14 +389,18 @@ TEST_F(Win32Host, AnswersTwoPendingCallsOutOfOrderOnTheWindowsThread)
     ASSERT_EQ(m_held.size(), 2u);
     std::thread([responder = m_held[1]] { responder->resolve(R"("second")"); }).join();
     std::thread([responder = m_held[0]] { responder->reject(R"("first")"); }).join();
-    ASSERT_TRUE(pump_until([this] { return m_standin.posted().size() >= 2; }));
-    std::vector<json> posted = m_standin.posted();
-    std::vector<json> answers;
-    for (const json& message : posted) {
-        if (message.contains("id")) {
-            answers.push_back(message);
+    // The answers to these two calls (the fixture's own first call aside).
+    auto answers_here = [this] {
+        std::vector<json> answers;
+        for (const json& message : m_standin.posted()) {
+            if (message.contains("id") && message["id"] != 900) {
+                answers.push_back(message);
+            }
         }
-    }
+        return answers;
+    };
+    ASSERT_TRUE(pump_until([&] { return answers_here().size() >= 2; }));
+    std::vector<json> answers = answers_here();
     EXPECT_EQ(answers, (std::vector<json>{json::parse(R"({"id":11,"ok":true,"value":"second"})"),
                                           json::parse(R"({"id":10,"ok":false,"value":"first"})")}));
     EXPECT_EQ(m_standin.posts_off_thread(), 0);
@@ -415,6 +457,149 @@ TEST_F(Win32Host, WatchesTheStoreFolderOnTheWindowsThreadAndTellsThePage)
     EXPECT_EQ(thread, ::GetCurrentThreadId());
     EXPECT_NE(std::find(names.begin(), names.end(), "memos.json"), names.end());
     EXPECT_EQ(m_standin.posted().back(), json::parse(channel_store_changed("memos")));
+}
+
+// A window whose page has not yet had its first command answered.
+class Win32HostStarting : public Win32Host {
+protected:
+    bool page_ready_at_start() const override { return false; }
+};
+
+TEST_F(Win32HostStarting, AHotkeyPressedWhileStartingReachesThePageOnceItIsReady)
+{
+    HWND window = m_toolkit->window();
+    ::ShowWindow(window, SW_HIDE);
+    ::SendMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    m_toolkit->show_status("상태");
+    pump_until([] { return false; }, std::chrono::milliseconds(200));
+    for (const json& posted : m_standin.posted()) {
+        EXPECT_FALSE(posted.contains("summoned") || posted.contains("status")) << posted.dump();
+    }
+
+    json loaded = call(R"({"id":1,"channel":"norvaneCommand","message":{"command":"load_memos"}})", 1);
+    ASSERT_EQ(loaded["ok"], true);
+    ASSERT_TRUE(pump_until([this] { return !statuses().empty(); }));
+    std::vector<json> posted = m_standin.posted();
+    auto at = [&posted](const json& wanted) {
+        return std::find(posted.begin(), posted.end(), wanted) - posted.begin();
+    };
+    const auto answer = std::find_if(posted.begin(), posted.end(),
+                                     [](const json& p) { return p.contains("id") && p["id"] == 1; }) -
+                        posted.begin();
+    // After the answer, in the order they came.
+    EXPECT_LT(answer, at(json::parse(channel_summoned())));
+    EXPECT_LT(at(json::parse(channel_summoned())), at(json{{"status", "상태"}}));
+    EXPECT_LT(at(json{{"status", "상태"}}), static_cast<std::ptrdiff_t>(posted.size()));
+}
+
+TEST_F(Win32Host, ClosingHidesTheWindowWhileTheSettingsSaySoAndTheHotkeyShowsIt)
+{
+    HWND window = m_toolkit->window();
+    ASSERT_TRUE(m_toolkit->bind_shortcut(*settings::parse_shortcut("Ctrl+Alt+M")).has_value());
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_toolkit->window(), window);
+    EXPECT_FALSE(::IsWindowVisible(window));
+    EXPECT_EQ(m_host.closed_to_tray, 1);
+
+    ::SendMessageW(window, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_TRUE(m_toolkit->summoned_by_shortcut());
+
+    m_host.hides = false;
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(m_toolkit->window(), nullptr);
+}
+
+TEST_F(Win32Host, TheTrayIconIsThereUntilTheWindowGoes)
+{
+    HWND window = m_toolkit->window();
+    auto icon_there = [window] {
+        NOTIFYICONDATAW icon{};
+        icon.cbSize = sizeof icon;
+        icon.hWnd = window;
+        icon.uID = k_tray_icon_id;
+        icon.uFlags = NIF_TIP;
+        ::lstrcpynW(icon.szTip, L"Norvane", ARRAYSIZE(icon.szTip));
+        return ::Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+    };
+    EXPECT_TRUE(icon_there());
+    ::DestroyWindow(window);
+    EXPECT_FALSE(icon_there());
+}
+
+TEST_F(Win32Host, StartAtLoginWritesAndRemovesTheRunValue)
+{
+    auto run_value = [this]() -> std::optional<std::wstring> {
+        wchar_t text[2048];
+        DWORD size = sizeof text;
+        LSTATUS status = ::RegGetValueW(HKEY_CURRENT_USER, k_run_key, m_run_value.c_str(), RRF_RT_REG_SZ, nullptr,
+                                        text, &size);
+        if (status != ERROR_SUCCESS) return std::nullopt;
+        return std::wstring(text);
+    };
+    wchar_t program[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+
+    ASSERT_TRUE(m_toolkit->set_start_at_login(true).has_value());
+    EXPECT_EQ(run_value(), L"\"" + std::wstring(program) + L"\" --hidden");
+    ASSERT_TRUE(m_toolkit->set_start_at_login(false).has_value());
+    EXPECT_EQ(run_value(), std::nullopt);
+    // Removing what is not there is no failure.
+    EXPECT_TRUE(m_toolkit->set_start_at_login(false).has_value());
+}
+
+TEST_F(Win32Host, AHotkeyAnotherProgramHoldsIsRefusedAndTheOldOneKept)
+{
+    ASSERT_TRUE(m_toolkit->bind_shortcut(*settings::parse_shortcut("Ctrl+Alt+M")).has_value());
+    ASSERT_TRUE(::RegisterHotKey(nullptr, 0x7001, MOD_CONTROL | MOD_ALT, 'K'));
+    Result<void> refused = m_toolkit->bind_shortcut(*settings::parse_shortcut("Ctrl+Alt+K"));
+    ::UnregisterHotKey(nullptr, 0x7001);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), "다른 프로그램이 이미 Ctrl+Alt+K 조합을 쓰고 있습니다. 다른 조합을 고르세요. 단축키는 그대로입니다.");
+    // Ctrl+Alt+M is still ours: nobody else can take it.
+    EXPECT_FALSE(::RegisterHotKey(nullptr, 0x7002, MOD_CONTROL | MOD_ALT, 'M'));
+    ::UnregisterHotKey(nullptr, 0x7002);
+    // A free one is taken and the old one let go.
+    ASSERT_TRUE(m_toolkit->bind_shortcut(*settings::parse_shortcut("Ctrl+Shift+F9")).has_value());
+    EXPECT_TRUE(::RegisterHotKey(nullptr, 0x7003, MOD_CONTROL | MOD_ALT, 'M'));
+    ::UnregisterHotKey(nullptr, 0x7003);
+}
+
+TEST_F(Win32Host, PasteAfterCopyGoesToTheWindowTheUserCameFrom)
+{
+    // The other program: a window that is a text field, in front (a field
+    // of its own gets the focus back when the window is activated again).
+    HWND other = ::CreateWindowExW(0, L"EDIT", L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 100, nullptr,
+                                   nullptr, nullptr, nullptr);
+    HWND field = other;
+    ASSERT_NE(field, nullptr);
+    ::SetForegroundWindow(other);
+    ::SetFocus(field);
+    ASSERT_TRUE(pump_until([other] { return ::GetForegroundWindow() == other; }));
+    std::unique_ptr<platform::Clipboard> clipboard = std::make_unique<platform::Win32Clipboard>();
+    ASSERT_TRUE(clipboard->write_text("붙여넣을 내용").has_value());
+
+    ::SendMessageW(m_toolkit->window(), WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    m_toolkit->paste_into_previous_window();
+    EXPECT_FALSE(::IsWindowVisible(m_toolkit->window()));
+    EXPECT_FALSE(m_toolkit->summoned_by_shortcut());
+    // As far as wine carries SendInput: Ctrl+V reaches the field.
+    bool pasted = pump_until([field] {
+        wchar_t text[64]{};
+        ::GetWindowTextW(field, text, 64);
+        return std::wstring(text) == L"붙여넣을 내용";
+    });
+    EXPECT_TRUE(pasted) << "statuses: " << ::testing::PrintToString(statuses());
+
+    // Summoned again from that window, which then goes away: nothing is
+    // pasted and the status bar says why.
+    ::SetForegroundWindow(other);
+    ::SendMessageW(m_toolkit->window(), WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+    ::DestroyWindow(other);
+    m_toolkit->paste_into_previous_window();
+    ASSERT_TRUE(pump_until([this] { return !statuses().empty(); }));
+    EXPECT_EQ(statuses().back(), "붙여넣을 창이 닫혀서 붙여넣지 못했습니다. 메모 내용은 클립보드에 있습니다.");
 }
 
 TEST_F(Win32Host, CancelsNavigationElsewhereAndRefusesNewWindows)
