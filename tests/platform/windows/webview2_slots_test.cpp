@@ -76,6 +76,10 @@ struct Controller2 final : Recorder<ICoreWebView2Controller2> {
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT) override { RECORD(put_Bounds) }
     HRESULT STDMETHODCALLTYPE MoveFocus(int) override { RECORD(MoveFocus) }
     HRESULT STDMETHODCALLTYPE Close() override { RECORD(Close) }
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override
+    {
+        RECORD(NotifyParentWindowPositionChanged)
+    }
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2**) override { RECORD(get_CoreWebView2) }
     HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR) override
     {
