@@ -60,9 +60,14 @@ export function createBoardView(view, intents) {
       beforeSearch = null;
     }
     if (laidOut.fontSize !== state.fontSize) heights.clear();
+    // A reply under the same search and font size keeps most cards where they
+    // stand: the rows around the view are drawn with it, keeping the cards
+    // already there, rather than taken out now and made anew a frame later.
+    const sameView = laidOut.memos !== null && laidOut.searchText === state.searchText &&
+      laidOut.fontSize === state.fontSize;
     laidOut = { memos: state.memos, searchText: state.searchText, fontSize: state.fontSize };
     visible = search.filter(state.memos, state.searchText);
-    layoutBoard(anchor);
+    layoutBoard(anchor, sameView ? BOARD_MARGIN : 0);
   }
 
   // The first drawn card reaching into the view, and how far its top stands from
@@ -90,8 +95,9 @@ export function createBoardView(view, intents) {
   const measureRows = () => rowTops(visible.length, columns, cardHeight, rowGap);
 
   // Works out the rows anew (new list, search, width or font size) and draws the
-  // board with `anchor`'s card where it stood.
-  function layoutBoard(anchor) {
+  // board with `anchor`'s card where it stood: with `margin` 0 only the rows in
+  // view, and the rows around them once this frame is shown.
+  function layoutBoard(anchor, margin = 0) {
     // The grid's least column and gaps are the style sheet's.
     const style = getComputedStyle(grid);
     columns = columnsFor(grid.clientWidth, style.getPropertyValue('--memo-grid-column'), style.columnGap);
@@ -105,9 +111,8 @@ export function createBoardView(view, intents) {
     else scrollTop = 0;
     first = 0;
     last = -1;
-    // The rows in view first; the rows around them once this frame is shown.
-    drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop), 0);
-    if (!marginPending) {
+    drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop), margin);
+    if (margin === 0 && !marginPending) {
       marginPending = true;
       requestAnimationFrame(() => setTimeout(() => {
         marginPending = false;
