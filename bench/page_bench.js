@@ -245,6 +245,10 @@ async function measure(browser, count) {
   await page.mouse.move(x, y);
   const clicks = [];
   for (let i = 0; i < countedRuns; i++) clicks.push(await counted(page, cdp, () => page.mouse.click(x, y)));
+  // The pointer rests on the search field while typing: a card drawn under it
+  // would start its hover transition, as it does when the pointer enters it.
+  const field = await page.locator('#memo-search').boundingBox();
+  await page.mouse.move(field.x + field.width / 2, field.y + field.height / 2);
   await page.locator('#memo-search').focus();
   const narrow = [];
   const widen = [];
@@ -289,6 +293,26 @@ async function measure(browser, count) {
   };
 }
 
+// What the browser itself does for a key typed in a bare text field and taken
+// back (its editing lays the field out before the page hears of the key), counted as above.
+async function bareField(browser) {
+  const page = await browser.newPage();
+  await page.setContent('<input id="field" type="search">');
+  await page.evaluate(pageTimers);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  await page.locator('#field').focus();
+  const typed = [];
+  const undone = [];
+  for (let i = 0; i < 9; i++) {
+    typed.push(await counted(page, cdp, () => page.keyboard.press('7')));
+    undone.push(await counted(page, cdp, () => page.keyboard.press('Backspace')));
+  }
+  await page.close();
+  const medians = (rows) => rows[0].map((_, k) => median(rows.map((row) => row[k])));
+  return { typed: medians(typed), undone: medians(undone) };
+}
+
 // How fast this machine lays out plain markup: the same number of bare cards
 // (a heading and two lines each), no style sheet, no handlers.
 async function reference(browser, count) {
@@ -312,8 +336,10 @@ async function reference(browser, count) {
 
 const browser = await chromium.launch(LAUNCH_OPTIONS);
 const rows = [];
+let bare;
 try {
   for (const count of counts) rows.push({ ...await measure(browser, count), reference: await reference(browser, count) });
+  bare = await bareField(browser);
 } finally {
   await browser.close();
 }
@@ -340,8 +366,12 @@ for (const r of rows) {
     console.log(`${String(r.count).padStart(6)} ${name.padEnd(12)}${n(c[0], 8)}${n(c[1], 8)}${ms(c[2])} ${ms(c[3])} ${ms(c[4])} ${ms(c[5])}${n(c[6], 8)}${n(c[7], 12)}`);
   }
 }
+for (const [name, c] of [['bare typed', bare.typed], ['bare undone', bare.undone]]) {
+  console.log(`     - ${name.padEnd(12)}${n(c[0], 8)}${n(c[1], 8)}${ms(c[2])} ${ms(c[3])} ${ms(c[4])} ${ms(c[5])}`);
+}
 console.log('Medians over the runs. "click": a mouse click on a card under the pointer (a copy);'
-  + ' "key typed": "7" typed in the search field; "key undone": Backspace.');
+  + ' "key typed": "7" typed in the search field; "key undone": Backspace; "bare": the same keys in'
+  + ' a page of one text field, what the browser does before the page hears of the key.');
 console.log('');
 console.log('The search itself (SearchIndex.filter over the whole list), script ms:');
 console.log('                  "7"  "memo 12"     "ㅎㅇ"   first initials query');
