@@ -56,7 +56,6 @@ export function createBoardView(view, intents) {
   const drawn = new Map();
   const heights = new Map(); // memo id -> measured height of its card at laidOut.fontSize
   let beforeSearch = null; // where the board stood before a search began
-  let marginPending = false; // the rows around the view are still to be drawn
   let searchPrepared = false; // the first list's search texts are prepared or asked for
   let drawnIndex = new Map(); // memo id -> index in `visible`, for the cards being drawn
 
@@ -80,11 +79,6 @@ export function createBoardView(view, intents) {
       beforeSearch = null;
     }
     if (laidOut.fontSize !== state.fontSize) heights.clear();
-    // A reply under the same search and font size keeps most cards where they
-    // stand: the rows around the view are drawn with it, keeping the cards
-    // already there, rather than taken out now and made anew a frame later.
-    const sameView = laidOut.memos !== null && laidOut.searchText === state.searchText &&
-      laidOut.fontSize === state.fontSize;
     laidOut = { memos: state.memos, searchText: state.searchText, fontSize: state.fontSize };
     visible = search.filter(state.memos, state.searchText);
     // The search's texts are prepared once the first board is shown, so that
@@ -93,7 +87,7 @@ export function createBoardView(view, intents) {
       searchPrepared = true;
       requestAnimationFrame(() => setTimeout(() => search.prepare(state.memos), 0));
     }
-    layoutBoard(anchor, sameView ? BOARD_MARGIN : 0);
+    layoutBoard(anchor);
   }
 
   // The view's place and size, the grid's width and columns and the lengths the
@@ -153,32 +147,33 @@ export function createBoardView(view, intents) {
   }
 
   // Works out the rows anew (new list, search, width or font size) and draws the
-  // board with `anchor`'s card where it stood: with `margin` 0 only the rows in
-  // view, and the rows around them once this frame is shown.
-  function layoutBoard(anchor, margin = 0) {
+  // board with `anchor`'s card where it stood.
+  function layoutBoard(anchor) {
     tops = measureRows();
-    drawAt(anchoredTop(anchor), margin);
+    drawAt(anchoredTop(anchor));
   }
 
-  // Draws the rows in view with the view at `scrollTop`, and `margin` px of rows
-  // beyond it, writing the page only: the scroll place is left to finish(), and
-  // the cards are measured after the frame, when the page is laid out anyway.
-  function drawAt(scrollTop, margin) {
+  // Draws the rows in and near the view with the view at `scrollTop`, writing
+  // the page only: the scroll place is left to finish(), and the cards are
+  // measured after the frame, when the page is laid out anyway. The rows
+  // around the view are drawn with those in it, a card already drawn kept,
+  // so that the browser lays the board out once.
+  function drawAt(scrollTop) {
     const end = Math.max(0, tops[tops.length - 1] - rowGap + viewPaddingBottom - viewHeight);
     const top = Math.max(0, Math.min(scrollTop, end));
-    [first, last] = rowsAround(top, margin);
+    [first, last] = rowsAround(top);
     placeRows();
     syncCards(first, last, true);
     pendingTop = Math.abs(top - viewTop) >= 1 ? top : null;
-    if (margin < BOARD_MARGIN) marginPending = true;
     measureAfterFrame();
   }
 
-  // The rows to draw for a view at `top`: all of a small board.
-  function rowsAround(top, margin) {
+  // The rows to draw for a view at `top`, BOARD_MARGIN px beyond it each way:
+  // all of a small board.
+  function rowsAround(top) {
     const count = visible.length;
     if (count <= SMALL_BOARD) return [0, Math.ceil(count / columns) - 1];
-    const range = rowRange(tops, top, top + viewHeight, margin);
+    const range = rowRange(tops, top, top + viewHeight, BOARD_MARGIN);
     return [range.first, range.last];
   }
 
@@ -192,9 +187,8 @@ export function createBoardView(view, intents) {
   }
 
   // After the next frame: measures the cards drawn (the page is laid out by
-  // then), draws the rows around the view if they are still to be drawn, and
-  // works the rows out again if a card's height was not the one taken, with
-  // the first card in view kept where it stood.
+  // then) and, if a card's height was not the one taken, works the rows out
+  // again with the first card in view kept where it stood.
   function measureAfterFrame() {
     if (measurePending) return;
     measurePending = true;
@@ -203,10 +197,9 @@ export function createBoardView(view, intents) {
       measurePending = false;
       const anchor = keptAnchor();
       const changed = measureCards();
-      if (!changed && !marginPending) return;
-      marginPending = false;
-      if (changed) tops = measureRows();
-      drawAt(changed ? anchoredTop(anchor) : viewTop, BOARD_MARGIN);
+      if (!changed) return;
+      tops = measureRows();
+      drawAt(anchoredTop(anchor));
       finish();
     }, 0));
   }
@@ -215,7 +208,7 @@ export function createBoardView(view, intents) {
   // height or the view state changed) and measures new cards at once, keeping
   // the first card in view where it stood.
   function drawBoard() {
-    const [from, to] = rowsAround(viewTop, BOARD_MARGIN);
+    const [from, to] = rowsAround(viewTop);
     // A scroll within the rows drawn needs nothing; every other call brings the
     // drawn cards up to the state.
     if (from === first && to === last) {
@@ -500,7 +493,7 @@ export function createBoardView(view, intents) {
     const anchor = keptAnchor();
     const width = gridWidth;
     readGrid();
-    if (gridWidth !== width) layoutBoard(anchor, BOARD_MARGIN);
+    if (gridWidth !== width) layoutBoard(anchor);
     else drawBoard();
     finish();
   }).observe(view);
