@@ -18,6 +18,18 @@
 // A reference line gives the machine's own speed: bare markup of as many cards.
 // Target: a render and a keystroke within one frame (16 ms) of script, style
 // and layout together, at 10,000 memos.
+//
+// A second table counts what the browser did for one action made as the user
+// makes it (a mouse click on a card under the pointer, a key typed in the
+// search field and taken back), from the action until the page is still again,
+// read from Chromium's own counters (the protocol's Performance.getMetrics):
+// style recalculations and layouts, their processor time, the page's script
+// and the main thread's whole task time, with the cards the board made anew
+// and the transitions started (a card made anew under the pointer starts its
+// hover transition again). Processor times, not wall-clock, so a busy machine
+// shows less in them. Last, the search itself: SearchIndex.filter over the
+// whole list, for a plain query and for Hangul initials (cold: the first
+// initials query of a list; warm: any query after it). Target: 2 ms at 10,000.
 
 import { chromium } from 'playwright-core';
 import { LAUNCH_OPTIONS, origin, routeUi } from '../tests/ui/serve.js';
@@ -95,7 +107,57 @@ function pageTimers() {
       await nextFrame();
       return performance.now() - t0;
     },
+    // Waits until the page is still: no frame of its own for `quiet` ms after the last.
+    async still(quiet = 250) {
+      await nextFrame();
+      await new Promise((resolve) => setTimeout(resolve, quiet));
+    },
+    // Cards made anew and transitions started since the last call.
+    taken() {
+      const out = { ...window.__benchCounts };
+      window.__benchCounts.cards = 0;
+      window.__benchCounts.transitions = 0;
+      return out;
+    },
   };
+  window.__benchCounts = { cards: 0, transitions: 0 };
+  document.addEventListener('transitionrun', () => {
+    window.__benchCounts.transitions += 1;
+  }, true);
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType === 1 && node.classList.contains('memo-card')) window.__benchCounts.cards += 1;
+        }
+      }
+    }).observe(document.getElementById('app'), { childList: true, subtree: true });
+  });
+}
+
+const METRICS = ['RecalcStyleCount', 'LayoutCount', 'RecalcStyleDuration', 'LayoutDuration', 'ScriptDuration',
+  'TaskDuration'];
+
+async function readMetrics(cdp) {
+  const { metrics } = await cdp.send('Performance.getMetrics');
+  const out = {};
+  for (const { name, value } of metrics) if (METRICS.includes(name)) out[name] = value;
+  return out;
+}
+
+// Chromium's counters for one action, from its start until the page is still:
+// [styles, layouts, style ms, layout ms, script ms, task ms, cards made, transitions].
+async function counted(page, cdp, action) {
+  await page.evaluate(() => window.__bench.still());
+  await page.evaluate(() => window.__bench.taken());
+  const before = await readMetrics(cdp);
+  await action();
+  await page.evaluate(() => window.__bench.still());
+  const after = await readMetrics(cdp);
+  const { cards, transitions } = await page.evaluate(() => window.__bench.taken());
+  const delta = (name) => after[name] - before[name];
+  return [delta('RecalcStyleCount'), delta('LayoutCount'), 1000 * delta('RecalcStyleDuration'),
+    1000 * delta('LayoutDuration'), 1000 * delta('ScriptDuration'), 1000 * delta('TaskDuration'), cards, transitions];
 }
 
 const median = (values) => {
@@ -170,8 +232,54 @@ async function measure(browser, count) {
     await page.keyboard.press('Backspace');
     await page.evaluate(() => window.__bench.nextFrame());
   }
+  // As the user does it, counted: a click on a card under the pointer, a key
+  // typed in the search field and taken back.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  const countedRuns = count >= 10000 ? 5 : 9;
+  await page.evaluate((n) => window.__prepareReplies(n), countedRuns);
+  await page.locator('#memo-search').blur();
+  const target = await page.locator('.memo-grid > .memo-card:nth-child(5) .memo-title').boundingBox();
+  const x = target.x + target.width / 2;
+  const y = target.y + target.height / 2;
+  await page.mouse.move(x, y);
+  const clicks = [];
+  for (let i = 0; i < countedRuns; i++) clicks.push(await counted(page, cdp, () => page.mouse.click(x, y)));
+  // The pointer rests on the search field while typing: a card drawn under it
+  // would start its hover transition, as it does when the pointer enters it.
+  const field = await page.locator('#memo-search').boundingBox();
+  await page.mouse.move(field.x + field.width / 2, field.y + field.height / 2);
+  await page.locator('#memo-search').focus();
+  const narrow = [];
+  const widen = [];
+  for (let i = 0; i < countedRuns; i++) {
+    narrow.push(await counted(page, cdp, () => page.keyboard.press('7')));
+    widen.push(await counted(page, cdp, () => page.keyboard.press('Backspace')));
+  }
+
+  // The search itself, on the list the page holds.
+  const searchTimes = await page.evaluate(async () => {
+    const { SearchIndex } = await import(`${location.origin}/assets/search.js`);
+    const memos = await window.norvaneHost.invoke('load_memos');
+    const time = (index, text) => {
+      const t0 = performance.now();
+      index.filter(memos, text);
+      return performance.now() - t0;
+    };
+    const index = new SearchIndex();
+    const cold = time(index, 'ㅁ');
+    const runs = (text) => {
+      const out = [];
+      for (let i = 0; i < 31; i++) out.push(time(index, text));
+      out.sort((a, b) => a - b);
+      return out[out.length >> 1];
+    };
+    return { plain: runs('7'), word: runs('memo 12'), initials: runs('ㅎㅇ'), cold };
+  });
   await context.close();
   if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
+  const medians = (rows) => rows[0].map((_, k) => median(rows.map((row) => row[k])));
+  const counts = { click: medians(clicks), narrow: medians(narrow), widen: medians(widen) };
   const parts = (pairs) => [median(pairs.map((p) => p[0])), median(pairs.map((p) => p[1])),
     median(pairs.map((p) => p[0] + p[1]))];
   return {
@@ -180,7 +288,29 @@ async function measure(browser, count) {
     render: [...parts(render.work), median(render.frame)],
     key: [...parts(keystroke.work), median(keystroke.frame)],
     keyReal: median(real),
+    counts,
+    search: searchTimes,
   };
+}
+
+// What the browser itself does for a key typed in a bare text field and taken
+// back (its editing lays the field out before the page hears of the key), counted as above.
+async function bareField(browser) {
+  const page = await browser.newPage();
+  await page.setContent('<input id="field" type="search">');
+  await page.evaluate(pageTimers);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable', { timeDomain: 'threadTicks' });
+  await page.locator('#field').focus();
+  const typed = [];
+  const undone = [];
+  for (let i = 0; i < 9; i++) {
+    typed.push(await counted(page, cdp, () => page.keyboard.press('7')));
+    undone.push(await counted(page, cdp, () => page.keyboard.press('Backspace')));
+  }
+  await page.close();
+  const medians = (rows) => rows[0].map((_, k) => median(rows.map((row) => row[k])));
+  return { typed: medians(typed), undone: medians(undone) };
 }
 
 // How fast this machine lays out plain markup: the same number of bare cards
@@ -206,8 +336,10 @@ async function reference(browser, count) {
 
 const browser = await chromium.launch(LAUNCH_OPTIONS);
 const rows = [];
+let bare;
 try {
   for (const count of counts) rows.push({ ...await measure(browser, count), reference: await reference(browser, count) });
+  bare = await bareField(browser);
 } finally {
   await browser.close();
 }
@@ -225,3 +357,25 @@ for (const r of rows) {
 }
 console.log('Medians in ms over the runs. "work" = script + style and layout forced at once;'
   + ' "frame" = from the action to the next painted frame.');
+console.log('');
+console.log('One action until the page is still, Chromium\'s counters (processor time, ms):');
+console.log('                        styles layouts  style ms layout ms script ms   task ms   cards transitions');
+const n = (value, width = 8) => String(Math.round(value)).padStart(width);
+for (const r of rows) {
+  for (const [name, c] of [['click', r.counts.click], ['key typed', r.counts.narrow], ['key undone', r.counts.widen]]) {
+    console.log(`${String(r.count).padStart(6)} ${name.padEnd(12)}${n(c[0], 8)}${n(c[1], 8)}${ms(c[2])} ${ms(c[3])} ${ms(c[4])} ${ms(c[5])}${n(c[6], 8)}${n(c[7], 12)}`);
+  }
+}
+for (const [name, c] of [['bare typed', bare.typed], ['bare undone', bare.undone]]) {
+  console.log(`     - ${name.padEnd(12)}${n(c[0], 8)}${n(c[1], 8)}${ms(c[2])} ${ms(c[3])} ${ms(c[4])} ${ms(c[5])}`);
+}
+console.log('Medians over the runs. "click": a mouse click on a card under the pointer (a copy);'
+  + ' "key typed": "7" typed in the search field; "key undone": Backspace; "bare": the same keys in'
+  + ' a page of one text field, what the browser does before the page hears of the key.');
+console.log('');
+console.log('The search itself (SearchIndex.filter over the whole list), script ms:');
+console.log('                  "7"  "memo 12"     "ㅎㅇ"   first initials query');
+for (const r of rows) {
+  const s = r.search;
+  console.log(`${String(r.count).padStart(6)}   ${ms(s.plain)}  ${ms(s.word)}  ${ms(s.initials)}  ${ms(s.cold)}    target 2 ms at 10,000`);
+}

@@ -3,20 +3,17 @@
 // screen's pixels (bench/xinput_probe.c), no WebDriver in the timed path.
 //
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_latency.js \
-//     [--runs 3] [--actions 5] [--memos 1000,10000,100000] [--kinds window,bare]
+//     [--runs 3] [--actions 5] [--memos 1000,10000,100000] [--kinds window,bare] [--compositing]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
 // BARE_PAGE_BIN (build/release/bare_page), XINPUT_PROBE_BIN (build/release/xinput_probe).
 //
-// The bare page is one static HTML file of as many cards, written with the
-// page's own card markup and style sheet, a status bar and a search field;
-// a few lines of script set the status text on a click and hide the cards
-// that do not match on a keystroke. Its cards skip style and layout while out
-// of view (content-visibility), the browser's own way to show a long static
-// page quickly. For the first board it is the same file without the script.
-// (The cards' own display rule would win over the hidden attribute, so the
-// page says that a hidden card is not shown.)
+// The bare page (bench/bare_page.js) is one static HTML file of as many cards
+// with a few lines of script; for the first board the same file without it.
+// WebKit draws without compositing (see windowEnvironment in bench/bare_page.js:
+// under Xvfb its composited drawing runs on a software GPU that costs about
+// half a second of processor time a frame); --compositing keeps it.
 //
 // Per memo count and run, for each program:
 //   scene   WebKitWebDriver starts the program with "--automation" and is used
@@ -33,13 +30,20 @@
 //           a fresh HOME with the same store), from just before its start until
 //           the first card shows exactly the reference pixels; "window" is the
 //           moment its window was mapped.
-// Between actions the probe waits until the region has stayed unchanged for a
-// while, so every timed action starts from a still screen.
+//   floor   a click on a small window of the probe's own, which fills itself
+//           with another colour when the press reaches it: the display's own
+//           answer, the least any program can read; well above a millisecond
+//           means the machine is busy.
+// Before each timed action the probe waits until the window above the search
+// field (the status bar and the cards, the pointer's card among them) has
+// stayed unchanged for a while, so every action starts from a still screen,
+// not in the middle of a hovered card's transition.
 //
 // It prints each run, then one table of medians (ranges in brackets) with the
 // ratio of the window to the bare page and the goal. On an idle machine the
-// bare page's click reads 50-70 ms; a figure far from that means the machine
-// was busy or the bench is wrong. Each pass starts every program twice per
+// bare page's click reads some 20-30 ms (the press through GTK into the page,
+// its handler, one frame painted and shown: about two frame ticks); over 70 ms
+// means the machine was busy or the bench is wrong. Each pass starts every program twice per
 // memo count; on a loaded machine (load average 17 on 2 cores) one pass with
 // 3 actions took about 15 minutes, most of it at 100,000 memos, so the
 // defaults (3 runs, 5 actions) take about three times a pass, less when idle.
@@ -51,6 +55,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { COPIED, barePage, windowEnvironment } from './bare_page.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
@@ -69,7 +74,7 @@ const programs = {
   bare: process.env.BARE_PAGE_BIN ?? path.join(release, 'bare_page'),
 };
 const probeBinary = process.env.XINPUT_PROBE_BIN ?? path.join(release, 'xinput_probe');
-const COPIED = '메모 내용을 클립보드에 복사했습니다.';
+const drawing = windowEnvironment({ compositing: process.argv.includes('--compositing') });
 
 // Goals as ratios of the window to the bare page, by measure and memo count.
 const GOALS = {
@@ -137,52 +142,6 @@ function timeBoard(binary, args, home, reference, region, timeoutMs) {
 const regionWords = (r) => [r.x, r.y, r.w, r.h].map((v) => String(Math.round(v)));
 
 // ---------------------------------------------------------------------------
-// The bare page
-
-const escape = (text) =>
-  String(text).replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;').replaceAll('"', '&quot;');
-const COLOURS = {
-  amber: ['#f59e0b', '#fff7ed'], gold: ['#eab308', '#fefce8'], sky: ['#0ea5e9', '#eff6ff'],
-  emerald: ['#10b981', '#ecfdf5'], violet: ['#8b5cf6', '#f5f3ff'], rose: ['#f43f5e', '#fff1f2'],
-  orange: ['#f97316', '#fff7ed'], lime: ['#84cc16', '#f7fee7'], slate: ['#475569', '#f8fafc'],
-  ink: ['#1e293b', '#f1f5f9'],
-};
-
-const BARE_SCRIPT = `<script>
-requestAnimationFrame(() => performance.mark('norvane:first-board'));
-const flash = document.querySelector('.flash-message');
-const count = document.querySelector('.count');
-const cards = [...document.querySelectorAll('.memo-card')];
-const texts = cards.map((card) => card.textContent.toLowerCase());
-document.querySelector('.memo-grid').addEventListener('click', (event) => {
-  if (event.target.closest('.memo-card')) flash.textContent = ${JSON.stringify(COPIED)};
-});
-document.getElementById('memo-search').addEventListener('input', (event) => {
-  const query = event.target.value.trim().toLowerCase();
-  let shown = 0;
-  cards.forEach((card, i) => { const hide = query !== '' && !texts[i].includes(query); card.hidden = hide; if (!hide) shown++; });
-  count.textContent = '전체 메모 ' + shown + '개';
-});
-</script>`;
-
-function barePage(memos, { script }) {
-  const ordered = [...memos.filter((m) => m.pinned), ...memos.filter((m) => !m.pinned)];
-  const cards = ordered.map((m) => {
-    const [accent, surface] = COLOURS[m.color] ?? COLOURS.amber;
-    const lines = m.content.split('\n').map((l) => l.trim()).filter(Boolean).slice(0, 2);
-    return `<article class="memo-card ${m.pinned ? 'is-pinned' : 'is-normal'}" data-id="${m.id}" title="${escape(m.title)}" style="--memo-accent: ${accent}; --memo-surface: ${surface};"><div class="memo-card__accent"></div><div class="memo-card__body"><div class="memo-card__top"><div class="memo-card__left-controls">${m.pinned ? '<span class="pin-badge">고정</span>' : ''}</div><div class="memo-card__right-controls"><button class="menu-button">...</button></div></div><h3 class="memo-title">${escape(m.title)}</h3><div class="memo-preview">${lines.map((l) => `<p class="memo-preview-line">${escape(l)}</p>`).join('')}</div><div class="memo-card__bottom"><span>1월 2일 오후 12:04</span><span></span></div></div></article>`;
-  });
-  const style = path.join(root, 'ui', 'assets', 'app.css');
-  return `<!doctype html><html lang="ko"><head><meta charset="UTF-8"><title>bare</title>
-<link rel="stylesheet" href="file://${style}">
-<style>.memo-card { content-visibility: auto; contain-intrinsic-size: auto 160px; } .memo-card[hidden] { display: none; }</style></head><body><div id="app"><main class="shell">
-<section class="status-bar"><strong class="flash-message"></strong><span class="count">전체 메모 ${memos.length}개</span></section>
-<section class="memo-board"><section class="memo-grid">${cards.join('')}</section></section>
-<footer class="bottom-bar"><div class="search-bar"><input id="memo-search" class="search-input" type="search"></div></footer>
-</main></div>${script ? BARE_SCRIPT : ''}</body></html>`;
-}
-
-// ---------------------------------------------------------------------------
 // One program, one run
 
 async function programPid(session, binary) {
@@ -239,6 +198,9 @@ async function scene(probe, kind, count, files) {
     if (!places.status || !places.search || !places.first || places.cards.length < actions + 1) {
       throw new Error(`${kind}: the status bar, the search field or ${actions + 1} cards are not in view`);
     }
+    // Everything above the search field: the status bar and the cards in view.
+    const still = regionWords({ x: 0, y: 0, w: width, h: places.search.y });
+    const floor = [];
 
     // The first board's reference: the first card, settled, with no pointer over it.
     await probe.ask('move', ...away);
@@ -248,8 +210,9 @@ async function scene(probe, kind, count, files) {
     const clicks = [];
     for (let i = 1; i <= actions; i++) {
       await session.run(`const f = document.querySelector('.status-bar .flash-message'); if (f) f.textContent = '';`);
+      floor.push((await probe.ask('floor', 10000))[0]);
       await probe.ask('move', ...centre(places.cards[i]));
-      await probe.ask('settle', ...regionWords(places.status), 300, 120000);
+      await probe.ask('settle', ...still, 300, 120000);
       const [ms] = await probe.ask('click', ...centre(places.cards[i]), ...regionWords(places.status), 120000);
       clicks.push(ms);
     }
@@ -272,14 +235,14 @@ async function scene(probe, kind, count, files) {
     const narrow = [];
     const widen = [];
     for (let i = 0; i < actions; i++) {
-      await probe.ask('settle', ...regionWords(places.first), 300, 120000);
+      await probe.ask('settle', ...still, 300, 120000);
       narrow.push(await typed('7'));
-      await probe.ask('settle', ...regionWords(places.first), 300, 120000);
+      await probe.ask('settle', ...still, 300, 120000);
       widen.push(await typed('BackSpace'));
     }
     const query = await session.run("return document.getElementById('memo-search').value;");
     if (query !== '') throw new Error(`${kind}: the search field holds "${query}" after the keystrokes`);
-    return { clicks, narrow, widen, region: places.first };
+    return { clicks, narrow, widen, floor, region: places.first };
   } finally {
     await session.close();
     await removeHome(home);
@@ -299,7 +262,7 @@ async function firstBoard(kind, count, files, region) {
 // ---------------------------------------------------------------------------
 
 const started = Date.now();
-console.log(`load average at the start: ${await loadAverage()}`);
+console.log(`load average at the start: ${await loadAverage()}; ${drawing}`);
 const probe = new Probe();
 const table = [];
 const work = await makeHome();
@@ -327,7 +290,7 @@ try {
         console.log(
           `${kind.padEnd(6)} ${String(count).padStart(6)} run ${run}: window ${result.window.toFixed(0)} ms, ` +
             `board ${result.exact ? '' : '~'}${result.board.toFixed(0)} ms, click ${list(result.clicks)} ms, ` +
-            `narrow ${list(result.narrow)} ms, widen ${list(result.widen)} ms`,
+            `narrow ${list(result.narrow)} ms, widen ${list(result.widen)} ms, floor ${list(result.floor)} ms`,
         );
       }
     }
@@ -341,6 +304,7 @@ try {
         board: stat(list.map((r) => r.board)),
         inexact: list.filter((r) => !r.exact).length,
         click: stat(all((r) => r.clicks)),
+        floor: stat(all((r) => r.floor)),
         narrow,
         widen,
         key: narrow.median >= widen.median ? narrow : widen,
@@ -373,6 +337,7 @@ for (const row of table) {
   line('keystroke narrowing', 'narrow');
   line('keystroke widening', 'widen');
   line('keystroke (the slower)', 'key', GOALS.key[row.count]);
+  line('display floor (a click on the probe\'s own window)', 'floor');
   for (const kind of kinds) {
     if (row[kind]?.inexact) {
       console.log(`  ${kind} ${row.count}: ${row[kind].inexact} first board(s) never matched the reference; the last change is shown`);
@@ -380,9 +345,9 @@ for (const row of table) {
   }
 }
 const bareClick = table.find((row) => row.bare)?.bare.click.median;
-if (Number.isFinite(bareClick) && (bareClick < 50 || bareClick > 70)) {
+if (Number.isFinite(bareClick) && bareClick > 70) {
   console.log(
-    `\nThe bare page's click read ${bareClick.toFixed(0)} ms; on an idle machine it reads 50-70 ms. ` +
-      'Either the machine was busy or the measurement is wrong.',
+    `\nThe bare page's click read ${bareClick.toFixed(0)} ms; on an idle machine it reads some 20-30 ms. ` +
+      'Either the machine was busy (see the display floor) or the measurement is wrong.',
   );
 }

@@ -22,6 +22,13 @@
  *                                      until the region's pixels change -> ok MS
  *       key KEYSYM REGION TIMEOUT_MS   the same for one key (an X keysym name
  *                                      such as 7 or BackSpace) -> ok MS
+ *       floor TIMEOUT_MS               the display's own answer: a click on a
+ *                                      small window of the probe's own (in the
+ *                                      screen's bottom right corner), which
+ *                                      it fills with another colour as soon
+ *                                      as the press reaches it; the time from
+ *                                      the press until the pixels change
+ *                                      -> ok MS
  *       quit
  *
  *   xinput_probe board FILE REGION TIMEOUT_MS -- PROGRAM [ARGS...]
@@ -34,6 +41,8 @@
  *
  * Each poll reads the region with XGetImage; between polls it sleeps 1 ms, so
  * a time is late by at most a little over 1 ms plus one read of the region.
+ * "settle" reads large regions less often, so that waiting for a still window
+ * does not keep the X server busy.
  */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xatom.h>
@@ -429,6 +438,96 @@ static int ignore_x_error(Display* d, XErrorEvent* error)
     return 0;
 }
 
+/* The probe's own window for "floor": 64 x 64 pixels in the screen's bottom
+ * right corner, kept above the others, answering each press by filling
+ * itself with the next colour. */
+static Window floor_window = None;
+static unsigned long floor_colour = 0x2040a0;
+
+static Area floor_area(void)
+{
+    int screen = DefaultScreen(display);
+    Area a = {DisplayWidth(display, screen) - 80, DisplayHeight(display, screen) - 80, 64, 64};
+    return a;
+}
+
+static void floor_fill(void)
+{
+    GC gc = XCreateGC(display, floor_window, 0, NULL);
+    XSetForeground(display, gc, floor_colour);
+    XFillRectangle(display, floor_window, gc, 0, 0, 64, 64);
+    XFreeGC(display, gc);
+    XFlush(display);
+}
+
+static int floor_open(void)
+{
+    if (floor_window != None) return 1;
+    Area a = floor_area();
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = floor_colour;
+    attributes.event_mask = ButtonPressMask | ExposureMask;
+    floor_window = XCreateWindow(display, root, a.x, a.y, (unsigned)a.w, (unsigned)a.h, 0, CopyFromParent,
+                                 InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel | CWEventMask,
+                                 &attributes);
+    XMapRaised(display, floor_window);
+    XSync(display, False);
+    /* Until it shows. */
+    for (int i = 0; i < 500; i++) {
+        XWindowAttributes seen;
+        if (XGetWindowAttributes(display, floor_window, &seen) && seen.map_state == IsViewable) break;
+        sleep_ms(2);
+    }
+    floor_fill();
+    XSync(display, False);
+    return 1;
+}
+
+/* One click on the probe's window: the time from the press until its pixels change. */
+static double floor_click(double timeout_ms)
+{
+    floor_open();
+    XRaiseWindow(display, floor_window);
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent drop;
+        XNextEvent(display, &drop);
+    }
+    Area a = floor_area();
+    int saved_x = origin_x, saved_y = origin_y;
+    origin_x = origin_y = 0;
+    Pixels before = {0}, seen = {0};
+    read_pixels(a, &before);
+    XTestFakeMotionEvent(display, -1, a.x + a.w / 2, a.y + a.h / 2, CurrentTime);
+    XSync(display, False);
+    double start = now_ms();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    double end = start + timeout_ms, at = -1;
+    while (now_ms() < end) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == ButtonPress && event.xbutton.window == floor_window) {
+                floor_colour ^= 0x00ff00;
+                floor_fill();
+            }
+        }
+        if (read_pixels(a, &seen) && !same_pixels(&seen, &before)) {
+            at = now_ms();
+            break;
+        }
+        sleep_ms(1);
+    }
+    origin_x = saved_x;
+    origin_y = saved_y;
+    free(before.data);
+    free(seen.data);
+    return at < 0 ? -1 : at - start;
+}
+
 static int serve(void)
 {
     char line[4096];
@@ -467,8 +566,10 @@ static int serve(void)
             Pixels last = {0}, seen = {0};
             double start = now_ms(), changed = start;
             read_pixels(r, &last);
+            /* About 2 ms per 100,000 pixels between reads: a whole window every 20 ms. */
+            double pause = 2.0 + (double)r.w * (double)r.h / 50000.0;
             while (now_ms() - changed < a && now_ms() - start < b) {
-                sleep_ms(2);
+                sleep_ms(pause);
                 read_pixels(r, &seen);
                 if (!same_pixels(&seen, &last)) {
                     Pixels swap = last;
@@ -487,6 +588,10 @@ static int serve(void)
             if (read_pixels(r, &p) && save_pixels(&p, text)) printf("ok\n");
             else printf("error cannot save the region to %s\n", text);
             free(p.data);
+        } else if (strcmp(command, "floor") == 0 && sscanf(line, "%*s %lf", &a) == 1) {
+            double ms = floor_click(a);
+            if (ms < 0) printf("error no change within %.0f ms\n", a);
+            else printf("ok %.1f\n", ms);
         } else if (strcmp(command, "click") == 0 &&
                    sscanf(line, "%*s %d %d %d %d %d %d %lf", &x, &y, &r.x, &r.y, &r.w, &r.h, &a) == 7) {
             Pixels before = {0};

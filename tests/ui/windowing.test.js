@@ -33,7 +33,7 @@ test('a card measures as tall as its parts, its chrome and the gaps between them
   const cases = [
     { name: 'short parts stand at the least height', parts: [10, 12, 10, 10], metrics: at18, want: 122.4 },
     { name: 'a tall title lifts the card', parts: [26, 65, 45, 19], metrics: at18, want: 29 + 48 + 155 },
-    { name: 'fractions are rounded', parts: [26, 21.6, 45.2, 19.1], metrics: at18, want: 189 },
+    { name: 'fractions are kept to the layout\'s 1/64 px', parts: [26, 21.6, 45.2, 19.1], metrics: at18, want: 188.90625 },
     { name: 'one part has no gap', parts: [100], metrics: { chrome: 10, gap: 16, least: 0 }, want: 110 },
     { name: 'an empty body is its chrome or its least height', parts: [], metrics: { chrome: 29, gap: 16, least: 0 }, want: 29 },
   ];

@@ -3,6 +3,14 @@
 // its memo, so a reply that changes one memo changes one card and a search
 // keystroke redraws the rows in view. The cards' events are taken on the grid
 // and handed to the actions as intents.
+//
+// A reply or a keystroke only writes to the page: where the rows stand comes
+// from the heights kept per memo, the view's place and size are the ones last
+// read (when the view scrolled or changed size), the scroll place is set once
+// the page's other parts are written too (finish()), and the cards are
+// measured after the frame that shows them. So the browser lays the page out
+// once for it, in its own frame, and a card that was there stays the same
+// element (a copy that moves its date on does not start its hover anew).
 
 import {
   BOARD_MARGIN,
@@ -11,14 +19,16 @@ import {
   cssLength,
   estimatedCardHeight,
   naturalCardHeight,
+  rowAt,
   rowRange,
   rowTops,
   spaceAround,
 } from './layout.js';
 import { cardMarkup } from './markup.js';
-import { eventElement, paintCard, paintSwatches, setAttribute, toggleClass } from './dom.js';
+import { eventElement, paintCard, paintSwatches, setAttribute, setText, toggleClass } from './dom.js';
 import { SearchIndex } from './search.js';
 import { state } from './state.js';
+import { formatDate } from './text.js';
 
 // The board's view of the state: the visible memos, their rows and the cards
 // drawn. `intents` are the actions the grid's events ask for.
@@ -33,25 +43,34 @@ export function createBoardView(view, intents) {
   let tops = new Float64Array(1);
   let first = 0; // the rows drawn
   let last = -1;
+  // The view's scroll place and height and the grid's width, as last read;
+  // gridWidth < 0 until the first layout.
+  let viewTop = 0;
+  let viewHeight = 0;
+  let viewPaddingBottom = 0;
+  let gridWidth = -1;
+  let pendingTop = null; // the scroll place finish() sets
+  let measurePending = false; // the drawn cards are to be measured after the frame
   // memo id -> { card, memo, menuOpen }: the card drawn for a memo, and what it
   // was drawn from, to tell when it must be made anew.
   const drawn = new Map();
   const heights = new Map(); // memo id -> measured height of its card at laidOut.fontSize
   let beforeSearch = null; // where the board stood before a search began
-  let marginPending = false; // the rows around the view are still to be drawn
+  let searchPrepared = false; // the first list's search texts are prepared or asked for
   let drawnIndex = new Map(); // memo id -> index in `visible`, for the cards being drawn
 
   const position = (id) => (drawnIndex.get(id) ?? 0) + 1;
 
-  // Brings the board up to the state.
+  // Brings the board up to the state; finish() then sets its scroll place.
   function update() {
+    if (gridWidth < 0) readGrid();
     if (laidOut.memos === state.memos && laidOut.searchText === state.searchText && laidOut.fontSize === state.fontSize) {
-      drawBoard(null);
+      drawBoard();
       return;
     }
-    // Where the board stands, read before anything moves. A search keeps the
+    // Where the board stands, before anything moves. A search keeps the
     // place it left, to come back to it when the search is cleared.
-    let anchor = readAnchor();
+    let anchor = keptAnchor();
     const wasSearching = laidOut.searchText !== null && laidOut.searchText.trim() !== '';
     const searching = state.searchText.trim() !== '';
     if (!wasSearching && searching) beforeSearch = anchor;
@@ -62,11 +81,42 @@ export function createBoardView(view, intents) {
     if (laidOut.fontSize !== state.fontSize) heights.clear();
     laidOut = { memos: state.memos, searchText: state.searchText, fontSize: state.fontSize };
     visible = search.filter(state.memos, state.searchText);
+    // The search's texts are prepared once the first board is shown, so that
+    // the first keystroke finds them ready (later lists keep what is unchanged).
+    if (!searchPrepared && state.memos.length > 0) {
+      searchPrepared = true;
+      requestAnimationFrame(() => setTimeout(() => search.prepare(state.memos), 0));
+    }
     layoutBoard(anchor);
   }
 
-  // The first drawn card reaching into the view, and how far its top stands from
-  // the view's top; null at the top of the board.
+  // The view's place and size, the grid's width and columns and the lengths the
+  // style sheet sets: read at the first layout and when the view changes size,
+  // when the page has just been laid out.
+  function readGrid() {
+    const style = getComputedStyle(grid);
+    gridWidth = grid.clientWidth;
+    columns = columnsFor(gridWidth, style.getPropertyValue('--memo-grid-column'), style.columnGap);
+    rowGap = cssLength(style.rowGap);
+    viewHeight = view.clientHeight;
+    viewPaddingBottom = cssLength(getComputedStyle(view).paddingBottom);
+    viewTop = view.scrollTop;
+  }
+
+  // The first card reaching into the view and how far its top stands from the
+  // view's top, from the rows worked out (the page is not read); null at the top.
+  function keptAnchor() {
+    const top = viewTop;
+    if (top <= 0) return null;
+    const rows = tops.length - 1;
+    let row = rowAt(tops, top);
+    if (row < rows && tops[row + 1] - rowGap <= top) row += 1;
+    const index = row * columns;
+    if (row >= rows || index >= visible.length) return { top, id: null, offset: 0 };
+    return { top, id: visible[index].id, offset: tops[row] - top };
+  }
+
+  // The same, read from the cards drawn (while the view scrolls).
   function readAnchor() {
     const top = view.scrollTop;
     if (top <= 0) return null;
@@ -89,64 +139,89 @@ export function createBoardView(view, intents) {
 
   const measureRows = () => rowTops(visible.length, columns, cardHeight, rowGap);
 
+  // Where the view stands with `anchor`'s card (from keptAnchor) where it stood.
+  function anchoredTop(anchor) {
+    if (!anchor) return 0;
+    const index = anchor.id ? visible.findIndex((memo) => memo.id === anchor.id) : -1;
+    return index < 0 ? anchor.top : tops[Math.floor(index / columns)] - anchor.offset;
+  }
+
   // Works out the rows anew (new list, search, width or font size) and draws the
   // board with `anchor`'s card where it stood.
   function layoutBoard(anchor) {
-    // The grid's least column and gaps are the style sheet's.
-    const style = getComputedStyle(grid);
-    columns = columnsFor(grid.clientWidth, style.getPropertyValue('--memo-grid-column'), style.columnGap);
-    rowGap = cssLength(style.rowGap);
     tops = measureRows();
-    const found = anchor?.id ? visible.findIndex((memo) => memo.id === anchor.id) : -1;
-    const index = found < 0 ? undefined : found;
-    let scrollTop;
-    if (index !== undefined) scrollTop = tops[Math.floor(index / columns)] - anchor.offset;
-    else if (anchor) scrollTop = anchor.top;
-    else scrollTop = 0;
-    first = 0;
-    last = -1;
-    // The rows in view first; the rows around them once this frame is shown.
-    drawBoard(index === undefined ? null : anchor, Math.max(0, scrollTop), 0);
-    if (!marginPending) {
-      marginPending = true;
-      requestAnimationFrame(() => setTimeout(() => {
-        marginPending = false;
-        drawBoard(null);
-      }, 0));
-    }
+    drawAt(anchoredTop(anchor));
   }
 
-  // Draws the rows in and near the view at `scrollTop` (the board's own when not
-  // given) and measures them. With `anchor`, its card is put back where it stood.
-  function drawBoard(anchor, scrollTop, margin = BOARD_MARGIN) {
+  // Draws the rows in and near the view with the view at `scrollTop`, writing
+  // the page only: the scroll place is left to finish(), and the cards are
+  // measured after the frame, when the page is laid out anyway. The rows
+  // around the view are drawn with those in it, a card already drawn kept,
+  // so that the browser lays the board out once.
+  function drawAt(scrollTop) {
+    const end = Math.max(0, tops[tops.length - 1] - rowGap + viewPaddingBottom - viewHeight);
+    const top = Math.max(0, Math.min(scrollTop, end));
+    [first, last] = rowsAround(top);
+    placeRows();
+    syncCards(first, last, true);
+    pendingTop = Math.abs(top - viewTop) >= 1 ? top : null;
+    measureAfterFrame();
+  }
+
+  // The rows to draw for a view at `top`, BOARD_MARGIN px beyond it each way:
+  // all of a small board.
+  function rowsAround(top) {
     const count = visible.length;
-    const height = view.clientHeight;
-    let from = 0;
-    let to = Math.ceil(count / columns) - 1;
-    if (count > SMALL_BOARD) {
-      const top = scrollTop ?? view.scrollTop;
-      const range = rowRange(tops, top, top + height, margin);
-      from = range.first;
-      to = range.last;
-    }
+    if (count <= SMALL_BOARD) return [0, Math.ceil(count / columns) - 1];
+    const range = rowRange(tops, top, top + viewHeight, BOARD_MARGIN);
+    return [range.first, range.last];
+  }
+
+  // Sets the scroll place the last drawing asked for; the page is laid out for
+  // it then, once for everything written before.
+  function finish() {
+    if (pendingTop === null) return;
+    view.scrollTop = pendingTop;
+    pendingTop = null;
+    viewTop = view.scrollTop;
+  }
+
+  // After the next frame: measures the cards drawn (the page is laid out by
+  // then) and, if a card's height was not the one taken, works the rows out
+  // again with the first card in view kept where it stood.
+  function measureAfterFrame() {
+    if (measurePending) return;
+    measurePending = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (!measurePending) return;
+      measurePending = false;
+      const anchor = keptAnchor();
+      const changed = measureCards();
+      if (!changed) return;
+      tops = measureRows();
+      drawAt(anchoredTop(anchor));
+      finish();
+    }, 0));
+  }
+
+  // Draws the rows in and near the view where it stands (it scrolled, changed
+  // height or the view state changed) and measures new cards at once, keeping
+  // the first card in view where it stood.
+  function drawBoard() {
+    const [from, to] = rowsAround(viewTop);
     // A scroll within the rows drawn needs nothing; every other call brings the
     // drawn cards up to the state.
-    const moved = from !== first || to !== last;
-    if (scrollTop === undefined && !moved && anchor === null) {
-      // A card made anew (a new title may wrap differently) is measured again.
-      if (syncCards(from, to, false) && measureCards()) {
-        tops = measureRows();
-        placeRows();
-      }
+    if (from === first && to === last) {
+      // A card made anew (a new title may wrap differently) is measured after the frame.
+      if (syncCards(from, to, false)) measureAfterFrame();
       return;
     }
     // The cards about to move when new rows are measured: keep the first in view.
-    anchor ??= moved && scrollTop === undefined ? readAnchor() : null;
+    const anchor = readAnchor();
     first = from;
     last = to;
     placeRows();
     syncCards(from, to, true);
-    if (scrollTop !== undefined) view.scrollTop = scrollTop;
     if (measureCards()) {
       tops = measureRows();
       placeRows();
@@ -155,7 +230,10 @@ export function createBoardView(view, intents) {
       const card = drawn.get(anchor.id)?.card;
       if (card && !card.classList.contains('is-parked')) {
         const wanted = card.offsetTop - anchor.offset;
-        if (Math.abs(view.scrollTop - wanted) >= 1) view.scrollTop = wanted;
+        if (Math.abs(viewTop - wanted) >= 1) {
+          view.scrollTop = wanted;
+          viewTop = view.scrollTop;
+        }
       }
     }
   }
@@ -178,7 +256,8 @@ export function createBoardView(view, intents) {
       const body = card.lastElementChild;
       metrics ??= cardMetrics(card, body);
       const parts = [];
-      for (const part of body.children) parts.push(part.offsetHeight);
+      // A part's height as laid out, fractions kept (offsetHeight rounds them).
+      for (const part of body.children) parts.push(cssLength(getComputedStyle(part).height));
       const natural = naturalCardHeight(parts, metrics);
       if (heights.get(id) !== natural) {
         heights.set(id, natural);
@@ -240,14 +319,21 @@ export function createBoardView(view, intents) {
     });
   }
 
-  // Brings a drawn card up to its memo and the view state: a new text, colour
-  // or menu makes the card anew (and gives true), the rest is set in place.
+  // Brings a drawn card up to its memo and the view state: a new text, pin or
+  // menu (or a new colour in the open menu) makes the card anew and gives true;
+  // a new date or colour is set in place, so that a copy, which moves the date
+  // on, leaves the card under the pointer the same element. The card being
+  // dragged is kept as it is, and made anew once its drag is over.
   function updateCard(memo) {
     const record = drawn.get(memo.id);
     if (!record) return false;
-    const { card } = record;
+    const { card, memo: old } = record;
     const menuOpen = state.openMenuId === memo.id;
-    if ((!sameCard(record.memo, memo) || record.menuOpen !== menuOpen) && memo.id !== state.dragSourceId) {
+    if (!sameText(old, memo) || record.menuOpen !== menuOpen || (menuOpen && old.color !== memo.color)) {
+      if (memo.id === state.dragSourceId) {
+        showMarks({ card, memo });
+        return false;
+      }
       const [fresh] = makeCards([memo]);
       showMarks(fresh);
       const hadFocus = document.activeElement === card;
@@ -256,7 +342,13 @@ export function createBoardView(view, intents) {
       if (hadFocus) fresh.card.focus({ preventScroll: true });
       return true;
     }
-    record.memo = memo;
+    if (old !== memo) {
+      if (old.updated_at !== memo.updated_at) {
+        setText(card.querySelector('.memo-card__bottom').firstElementChild, formatDate(memo.updated_at));
+      }
+      if (old.color !== memo.color) paintCard(card, memo.color);
+      record.memo = memo;
+    }
     showMarks(record);
     return false;
   }
@@ -292,8 +384,10 @@ export function createBoardView(view, intents) {
     const row = Math.floor(index / columns);
     const top = tops[row];
     const bottom = tops[row + 1] - rowGap;
-    if (top < view.scrollTop) view.scrollTop = top;
-    else if (bottom > view.scrollTop + view.clientHeight) view.scrollTop = bottom - view.clientHeight;
+    if (top < viewTop) view.scrollTop = top;
+    else if (bottom > viewTop + viewHeight) view.scrollTop = bottom - viewHeight;
+    else return;
+    viewTop = view.scrollTop;
   }
 
   // Gives a drawn card the focus, in view.
@@ -388,21 +482,25 @@ export function createBoardView(view, intents) {
     intents.drop(eventCard(event)?.dataset.id ?? null);
   });
 
-  view.addEventListener('scroll', () => drawBoard(null), { passive: true });
-  // A new width may change the columns; a new height the rows in view.
-  let seenWidth = view.clientWidth;
+  view.addEventListener('scroll', () => {
+    viewTop = view.scrollTop;
+    drawBoard();
+  }, { passive: true });
+  // A new width may change the columns; a new height the rows in view. The
+  // page has just been laid out, so reading it costs nothing.
   new ResizeObserver(() => {
-    const width = view.clientWidth;
-    if (width !== seenWidth) {
-      seenWidth = width;
-      layoutBoard(readAnchor());
-    } else {
-      drawBoard(null);
-    }
+    if (gridWidth < 0) return;
+    const anchor = keptAnchor();
+    const width = gridWidth;
+    readGrid();
+    if (gridWidth !== width) layoutBoard(anchor);
+    else drawBoard();
+    finish();
   }).observe(view);
 
   return {
     update,
+    finish,
     showDrag,
     scrollToCard,
     focusCard,
@@ -426,11 +524,7 @@ function cardMetrics(card, body) {
   };
 }
 
-// Two records draw the same card.
-function sameCard(a, b) {
-  return (
-    a === b ||
-    (a.title === b.title && a.content === b.content && a.color === b.color && a.pinned === b.pinned &&
-      a.updated_at === b.updated_at)
-  );
+// Two records draw the same card but for its date and colour.
+function sameText(a, b) {
+  return a === b || (a.title === b.title && a.content === b.content && a.pinned === b.pinned);
 }

@@ -33,11 +33,13 @@ export function estimatedCardHeight(fontSize) {
 // A card's height from its body's parts: a card in a row is stretched to the
 // row's height, so it is measured by what it holds. `chrome` is what the card
 // adds around its parts (borders and the body's padding), `gap` the space
-// between two parts, `least` the card's least height.
+// between two parts, `least` the card's least height. Fractions of a pixel
+// are kept (to the 1/64 px the browser lays out in), so that rows worked out
+// from kept heights stand where the browser puts them.
 export function naturalCardHeight(partHeights, { chrome, gap, least }) {
   let height = chrome + gap * Math.max(0, partHeights.length - 1);
   for (const part of partHeights) height += part;
-  return Math.max(least, Math.round(height));
+  return Math.max(least, Math.round(height * 64) / 64);
 }
 
 // The tops of `count` cards' rows in `columns` columns: tops[r] is where row r

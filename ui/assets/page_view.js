@@ -78,6 +78,10 @@ export function render() {
     restoreSelection(views.bottomBar.field, focus);
     views.bottomBar.field.focus({ preventScroll: true });
   }
+
+  // Last, once every part is written: the board's scroll place, for which the
+  // page is then laid out once.
+  views.board.finish();
 }
 
 function focusedField() {
