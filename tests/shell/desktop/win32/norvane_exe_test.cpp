@@ -268,9 +268,15 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         set_text(k_clients, L"pv", L"120.0.2210.91");
         set_text(k_state, L"EBWebView", m_folder.wstring());
+        // Closing the window ends the program here, as it does for a user who
+        // turned the tray off.
+        std::filesystem::create_directories(m_settings.parent_path());
+        std::ofstream(m_settings, std::ios::binary) << "{\"closeToTray\": false}";
     }
     void TearDown() override
     {
+        std::error_code removed;
+        std::filesystem::remove_all(m_settings.parent_path(), removed);
         ::RegDeleteKeyExW(HKEY_CURRENT_USER, k_clients, KEY_WOW64_32KEY, 0);
         ::RegDeleteKeyExW(HKEY_CURRENT_USER, k_state, KEY_WOW64_32KEY, 0);
         std::error_code ignored;
@@ -288,6 +294,8 @@ protected:
     }
 
     std::filesystem::path m_folder;
+    const std::filesystem::path m_settings =
+        known_folder(FOLDERID_RoamingAppData) / L"Norvane" / L"settings.json";
 };
 
 // The stand-in plays `faults` for the programs started while this lives.
@@ -323,7 +331,7 @@ TEST_F(RegisteredStandin, AGpuThatFailsAtStartIsTurnedOffAndTheChoiceKept)
     std::filesystem::remove(settings, ignored);
     // A key of someone else's stays as it is.
     std::filesystem::create_directories(settings.parent_path());
-    std::ofstream(settings, std::ios::binary) << "{\"theirs\": [1, 2]}";
+    std::ofstream(settings, std::ios::binary) << "{\"theirs\": [1, 2], \"closeToTray\": false}";
     {
         StandinFaults faults(L"gpu-at-start");
         Program program;
