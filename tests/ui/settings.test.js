@@ -150,7 +150,8 @@ test('Ctrl+Q quits from the board and from a field', async (t) => {
   await page.locator('#memo-search').click();
   await page.keyboard.press('Control+Q');
   await eventually(() => assert.equal(board.quitCalls, 2));
-  assert.deepEqual(board.commands().map((c) => c.command), ['load_memos']);
+  // Only the reads of the start.
+  assert.deepEqual(board.commands().map((c) => c.command), ['load_memos', 'list_conflict_copies']);
 });
 
 test('the tray\'s "설정" opens the panel; a host without settings is said so', async (t) => {
