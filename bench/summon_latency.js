@@ -69,6 +69,8 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
+import { Probe, loadAverage, median } from './xinput_probe.js';
+
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
@@ -98,38 +100,11 @@ const QUERY = ['7', '7', '7'];
 const GOAL = 1.5;
 const FIELD = { window: 'memo-search', bare: 'field' };
 
-const median = (values) => {
-  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
-  if (sorted.length === 0) return NaN;
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const loadAverage = async () => (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
 const regionWords = (r) => [r.x, r.y, r.w, r.h].map((v) => String(Math.round(v)));
 
 // ---------------------------------------------------------------------------
 // The probe and the other window
 
-class Probe {
-  constructor() {
-    this.child = spawn(probeBinary, ['serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.lines = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
-  }
-
-  async ask(...words) {
-    this.child.stdin.write(`${words.join(' ')}\n`);
-    const { value, done } = await this.lines.next();
-    if (done) throw new Error(`xinput_probe ended (asked: ${words.join(' ')})`);
-    const [status, ...rest] = value.split(' ');
-    if (status !== 'ok') throw new Error(`xinput_probe: ${value} (asked: ${words.join(' ')})`);
-    return rest.map(Number);
-  }
-
-  async close() {
-    this.child.stdin.end('quit\n');
-    await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.once('exit', resolve)));
-  }
-}
 
 // The environment of a program run under `home` (its configuration in home/.config).
 const homeEnv = (home) => {
@@ -433,7 +408,7 @@ for (const binary of [probeBinary, targetBinary, ...kinds.map((kind) => programs
 
 const started = Date.now();
 console.log(`load average at the start: ${await loadAverage()}`);
-const probe = new Probe();
+const probe = new Probe(probeBinary);
 const table = [];
 const work = await makeHome();
 try {

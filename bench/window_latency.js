@@ -52,8 +52,9 @@
 import { spawn } from 'node:child_process';
 import { readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+
+import { Probe, loadAverage, median } from './xinput_probe.js';
 
 import { COPIED, barePage, windowEnvironment } from './bare_page.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
@@ -83,37 +84,10 @@ const GOALS = {
   key: { 1000: 2, 10000: 2 },
 };
 
-const median = (values) => {
-  const sorted = values.filter(Number.isFinite).sort((a, b) => a - b);
-  if (sorted.length === 0) return NaN;
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
-const loadAverage = async () => (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
 
 // ---------------------------------------------------------------------------
 // The probe
 
-class Probe {
-  constructor() {
-    this.child = spawn(probeBinary, ['serve'], { stdio: ['pipe', 'pipe', 'inherit'] });
-    this.lines = createInterface({ input: this.child.stdout })[Symbol.asyncIterator]();
-  }
-
-  async ask(...words) {
-    this.child.stdin.write(`${words.join(' ')}\n`);
-    const { value, done } = await this.lines.next();
-    if (done) throw new Error(`xinput_probe ended (asked: ${words.join(' ')})`);
-    const [status, ...rest] = value.split(' ');
-    if (status !== 'ok') throw new Error(`xinput_probe: ${value} (asked: ${words.join(' ')})`);
-    return rest.map(Number);
-  }
-
-  async close() {
-    this.child.stdin.end('quit\n');
-    await new Promise((resolve) => (this.child.exitCode !== null ? resolve() : this.child.once('exit', resolve)));
-  }
-}
 
 // Starts `binary` through the probe's board mode and reads its answer.
 function timeBoard(binary, args, home, reference, region, timeoutMs) {
@@ -263,7 +237,7 @@ async function firstBoard(kind, count, files, region) {
 
 const started = Date.now();
 console.log(`load average at the start: ${await loadAverage()}; ${drawing}`);
-const probe = new Probe();
+const probe = new Probe(probeBinary);
 const table = [];
 const work = await makeHome();
 try {
