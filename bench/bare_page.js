@@ -59,22 +59,45 @@ export function barePage(memos, { script }) {
 </main></div>${script ? SCRIPT : ''}</body></html>`;
 }
 
-// How WebKit draws the windows, set in this process's environment so that
-// every program the benchmark starts (itself or through WebKitWebDriver)
-// inherits it. Under Xvfb there is no GPU: WebKit's composited drawing runs
-// on Mesa's software rasterizer (llvmpipe), which spends some 0.5 s of
-// processor time on each frame of these pages (their shadows and blurs), so a
-// bare page's click read 0.3 s on an idle machine and several seconds on a busy
-// one, the same for both programs and swamping the page's own work. Without
-// compositing WebKit paints what changed on the processor and the window
-// shows it, as a GPU would without the cost: the bare page's click then takes
-// about 20 ms of processor time. `compositing` keeps the composited drawing
-// (to look at that path itself). Returns a line for the benchmark's head.
-export function windowEnvironment({ compositing }) {
-  if (compositing) {
-    delete process.env.WEBKIT_DISABLE_COMPOSITING_MODE;
-    return 'drawing: WebKit composited (software GL under Xvfb)';
+// How WebKit draws the windows under Xvfb, where there is no GPU, chosen with
+// "--drawing NAME" and set in this process's environment so that every
+// program the benchmark starts (itself or through WebKitWebDriver) inherits it:
+//
+//   gpu       (the default) WebKit composites, as on the user's desktop: the
+//             web process paints, a compositor joins the layers with GL and
+//             the window shows the result a frame or two later. The layers
+//             are painted on the processor (WEBKIT_SKIA_ENABLE_CPU_RENDERING),
+//             and the timed scenes run without the bars' frosted glass
+//             (backdrop-filter, taken out in both programs by `pageSetUp`):
+//             on Mesa's software GL each blurred frame costs some 50 ms of a
+//             two-core machine and painting through it more, where a GPU
+//             does both in well under a millisecond. The bare page's click
+//             then reads some 50 ms on an idle machine.
+//   webkit    WebKit's own default left as it is: composited, painted and
+//             blurred on the software GL. The bare page's click reads some
+//             80-100 ms and varies by hundreds.
+//   straight  no compositing (WEBKIT_DISABLE_COMPOSITING_MODE): WebKit paints
+//             what changed straight into the window, some 12 ms for the bare
+//             page's click; no user's desktop draws so, but it shows the
+//             page's own work with the least of the display's.
+//
+// Returns { line, pageSetUp }: a line for the benchmark's head, and a script
+// to run in either page (through WebKitWebDriver) before anything is timed.
+export function windowEnvironment(drawing) {
+  delete process.env.WEBKIT_DISABLE_COMPOSITING_MODE;
+  delete process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
+  if (drawing === 'straight') {
+    process.env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+    return { line: 'drawing: straight (WEBKIT_DISABLE_COMPOSITING_MODE=1)', pageSetUp: '' };
   }
-  process.env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
-  return 'drawing: WebKit without compositing (WEBKIT_DISABLE_COMPOSITING_MODE=1; --compositing keeps it)';
+  if (drawing === 'webkit') return { line: "drawing: WebKit's default (software GL)", pageSetUp: '' };
+  if (drawing !== 'gpu') throw new Error(`--drawing ${drawing}: choose gpu, webkit or straight`);
+  process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING = '1';
+  return {
+    line: 'drawing: composited, painted on the processor, bars without blur (--drawing gpu)',
+    pageSetUp:
+      "const s = document.createElement('style');" +
+      "s.textContent = '* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }';" +
+      'document.head.append(s);',
+  };
 }

@@ -5,7 +5,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1200x24" node bench/desktop_startup.js \
 //     [--runs 3] [--actions 5] [--memos 1000,10000] [--kinds window,bare]
-//     [--screenshot build/norvane-window-1000.png] [--compositing]
+//     [--screenshot build/norvane-window-1000.png] [--drawing gpu|webkit|straight]
 //
 // Needs a build made with NORVANE_AUTOMATION=ON (NORVANE_BIN, default
 // build/norvane; a Release build gives the representative figures) and the
@@ -13,8 +13,7 @@
 // build/bare_page, built with the benchmarks), showing the page of
 // bench/bare_page.js. WebKitWebDriver starts either program the same way,
 // once per run, and waits for the board (the page's mark "norvane:first-board").
-// WebKit draws as in bench/window_latency.js (without compositing unless
-// --compositing).
+// WebKit draws as chosen with --drawing (see bench/window_latency.js).
 //
 // Each run reads, at the board:
 //   reply   (the window only) the page's own call of copy_memo_to_clipboard
@@ -31,14 +30,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 
 import { barePage, windowEnvironment } from './bare_page.js';
+import { option } from './xinput_probe.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
 const root = path.resolve(import.meta.dirname, '..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option('runs', 3));
 const actions = Number(option('actions', 5));
 const counts = String(option('memos', '1000,10000')).split(',').map(Number).filter((n) => n > 0);
@@ -48,7 +44,7 @@ const programs = {
   window: process.env.NORVANE_BIN ?? path.join(root, 'build', 'norvane'),
   bare: process.env.BARE_PAGE_BIN ?? path.join(root, 'build', 'bare_page'),
 };
-const drawing = windowEnvironment({ compositing: process.argv.includes('--compositing') });
+const drawing = windowEnvironment(option('drawing', 'gpu'));
 
 const ticksPerSecond = 100; // USER_HZ on Linux
 const bootTimeMs = Number((await readFile('/proc/stat', 'utf8')).match(/^btime (\d+)$/m)[1]) * 1000;
@@ -186,7 +182,7 @@ for (const count of counts) {
 }
 
 const cell = (v, width = 9) => (Number.isFinite(v) ? v.toFixed(0) : '-').padStart(width);
-console.log(`\nmedians over ${runs} runs (${actions} replies each); ${drawing}; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}`);
+console.log(`\nmedians over ${runs} runs (${actions} replies each); ${drawing.line}; load average ${(await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ')}`);
 console.log(' memos  measure                      window ms    bare ms    ratio');
 for (const { count, window: w, bare: b } of table) {
   const row = (name, a, z) =>

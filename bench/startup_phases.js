@@ -20,14 +20,11 @@
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 
+import { option } from './xinput_probe.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
 const root = path.resolve(import.meta.dirname, '..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option('runs', 5));
 const count = Number(option('memos', 1000));
 const program = process.env.NORVANE_BIN ?? path.join(root, 'build', 'norvane');

@@ -9,15 +9,14 @@
 // figure is taken.
 //
 //   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/summon_latency.js \
-//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off] [--compositing]
+//     [--runs 3] [--summons 5] [--memos 1000,10000] [--kinds window,bare] [--paste off] [--drawing gpu|webkit|straight]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
 // BARE_SUMMON_BIN, PASTE_TARGET_BIN and XINPUT_PROBE_BIN (the same folder).
 // Norvane must hide on close (closeToTray); "--paste off" leaves the paste out.
-// WebKit draws without compositing (WEBKIT_DISABLE_COMPOSITING_MODE=1): under
-// Xvfb the composited path runs on a software GPU and its cost would hide
-// everything else; "--compositing" keeps it.
+// WebKit draws as chosen with --drawing, by default composited as on the
+// user's desktop (see windowEnvironment in bench/bare_page.js).
 // With SUMMON_DEBUG=DIR, a letter that never matches leaves the field's pixels
 // as they were and as wanted in DIR (now.pixels, want.pixels).
 //
@@ -69,23 +68,20 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Probe, loadAverage, median } from './xinput_probe.js';
+import { windowEnvironment } from './bare_page.js';
+import { Probe, loadAverage, median, option } from './xinput_probe.js';
 
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
 const root = path.resolve(import.meta.dirname, '..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option('runs', 3));
 const summons = Number(option('summons', 5));
 const counts = String(option('memos', '1000,10000')).split(',').map(Number).filter((n) => n > 0);
 const kinds = String(option('kinds', 'window,bare')).split(',');
 const paste = option('paste', 'on') !== 'off';
 // The programs inherit it through WebKitWebDriver (see the head).
-if (!process.argv.includes('--compositing')) process.env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+const drawing = windowEnvironment(option('drawing', 'gpu'));
 const release = path.join(root, 'build', 'release');
 const programs = {
   window: process.env.NORVANE_BIN ?? path.join(release, 'norvane'),
@@ -236,6 +232,7 @@ async function scene(probe, kind, files, memos) {
       'the page',
       600000,
     );
+    if (drawing.pageSetUp) await session.run(drawing.pageSetUp);
     pid = await programPid(session, programs[kind]);
     const [window] = await probe.ask('window', pid, 30000);
     const box = await session.run(FIELD_BOX, field);
@@ -407,7 +404,7 @@ for (const binary of [probeBinary, targetBinary, ...kinds.map((kind) => programs
 }
 
 const started = Date.now();
-console.log(`load average at the start: ${await loadAverage()}`);
+console.log(`load average at the start: ${await loadAverage()}; ${drawing.line}`);
 const probe = new Probe(probeBinary);
 const table = [];
 const work = await makeHome();

@@ -3,7 +3,7 @@
 // screen's pixels (bench/xinput_probe.c), no WebDriver in the timed path.
 //
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1200x24" node bench/window_latency.js \
-//     [--runs 3] [--actions 5] [--memos 1000,10000,100000] [--kinds window,bare] [--compositing]
+//     [--runs 3] [--actions 5] [--memos 1000,10000,100000] [--kinds window,bare] [--drawing gpu|webkit|straight]
 //
 // Programs (all from one build made with -DNORVANE_AUTOMATION=ON; Release
 // gives the representative figures): NORVANE_BIN (default build/release/norvane),
@@ -11,9 +11,9 @@
 //
 // The bare page (bench/bare_page.js) is one static HTML file of as many cards
 // with a few lines of script; for the first board the same file without it.
-// WebKit draws without compositing (see windowEnvironment in bench/bare_page.js:
-// under Xvfb its composited drawing runs on a software GPU that costs about
-// half a second of processor time a frame); --compositing keeps it.
+// How WebKit draws under Xvfb is chosen with --drawing (see windowEnvironment
+// in bench/bare_page.js): by default composited as on the user's desktop, with
+// the software GL's costs that a GPU would not have taken out.
 //
 // Per memo count and run, for each program:
 //   scene   WebKitWebDriver starts the program with "--automation" and is used
@@ -23,7 +23,8 @@
 //           pixels once the board has settled (the first board's reference).
 //   click   a click on a card (the 2nd, 3rd, ...) until the status bar's
 //           pixels change (the status text was blanked first, so the click has
-//           to write it anew);
+//           to write it anew); one click on the first card before them is not
+//           timed (the first status text of a session draws its glyphs);
 //   narrow  the key "7" in the search field until the first card's pixels change;
 //   widen   BackSpace, taking it back, until they change again;
 //   board   the program started again on its own (no driver, no automation,
@@ -33,17 +34,19 @@
 //   floor   a click on a small window of the probe's own, which fills itself
 //           with another colour when the press reaches it: the display's own
 //           answer, the least any program can read; well above a millisecond
-//           means the machine is busy.
+//           means the machine is busy. Taken before the clicks, since it
+//           takes the focus away, and the window is given it back.
 // Before each timed action the probe waits until the window above the search
 // field (the status bar and the cards, the pointer's card among them) has
 // stayed unchanged for a while, so every action starts from a still screen,
 // not in the middle of a hovered card's transition.
 //
 // It prints each run, then one table of medians (ranges in brackets) with the
-// ratio of the window to the bare page and the goal. On an idle machine the
-// bare page's click reads some 20-30 ms (the press through GTK into the page,
-// its handler, one frame painted and shown: about two frame ticks); over 70 ms
-// means the machine was busy or the bench is wrong. Each pass starts every program twice per
+// ratio of the window to the bare page and the goal. On an idle machine of two
+// cores the bare page's click reads some 50 ms with the default drawing (the
+// press through GTK into the page, its handler, the layers painted, joined and
+// shown a frame or two later). Outside 40-70 ms the machine was busy or the
+// bench is wrong, and it says so. Each pass starts every program twice per
 // memo count; on a loaded machine (load average 17 on 2 cores) one pass with
 // 3 actions took about 15 minutes, most of it at 100,000 memos, so the
 // defaults (3 runs, 5 actions) take about three times a pass, less when idle.
@@ -54,17 +57,13 @@ import { readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Probe, loadAverage, median } from './xinput_probe.js';
+import { Probe, loadAverage, median, option } from './xinput_probe.js';
 
 import { COPIED, barePage, windowEnvironment } from './bare_page.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
 const root = path.resolve(import.meta.dirname, '..');
-const option = (name, fallback) => {
-  const at = process.argv.indexOf(`--${name}`);
-  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
-};
 const runs = Number(option('runs', 3));
 const actions = Number(option('actions', 5));
 const counts = String(option('memos', '1000,10000,100000')).split(',').map(Number).filter((n) => n > 0);
@@ -75,7 +74,7 @@ const programs = {
   bare: process.env.BARE_PAGE_BIN ?? path.join(release, 'bare_page'),
 };
 const probeBinary = process.env.XINPUT_PROBE_BIN ?? path.join(release, 'xinput_probe');
-const drawing = windowEnvironment({ compositing: process.argv.includes('--compositing') });
+const drawing = windowEnvironment(option('drawing', 'gpu'));
 
 // Goals as ratios of the window to the bare page, by measure and memo count.
 const GOALS = {
@@ -166,7 +165,9 @@ async function scene(probe, kind, count, files) {
       'the first board',
       600000,
     );
-    const [, , , width, height] = await probe.ask('window', await programPid(session, programs[kind]), 30000);
+    if (drawing.pageSetUp) await session.run(drawing.pageSetUp);
+    const pid = await programPid(session, programs[kind]);
+    const [, , , width, height] = await probe.ask('window', pid, 30000);
     const away = [width + 20, height + 20];
     const places = await session.run(PLACES, actions);
     if (!places.status || !places.search || !places.first || places.cards.length < actions + 1) {
@@ -181,10 +182,23 @@ async function scene(probe, kind, count, files) {
     await probe.ask('settle', ...regionWords(places.first), 1000, 120000);
     await probe.ask('grab', ...regionWords(places.first), files.reference[kind]);
 
+    // The display's floor first: a click on the probe's own window takes the
+    // focus from the program, and taking it back repaints the whole window,
+    // which must not fall inside a timed click.
+    for (let i = 0; i < actions; i++) floor.push((await probe.ask('floor', 10000))[0]);
+    await probe.ask('window', pid, 30000);
+    const blank = `const f = document.querySelector('.status-bar .flash-message'); if (f) f.textContent = '';`;
+    // One click untimed: the first text in the status bar pays for its glyphs
+    // and tiles once a session, in either program.
+    await probe.ask('settle', ...still, 300, 120000);
+    await probe.ask('click', ...centre(places.cards[0]), ...regionWords(places.status), 120000);
+
     const clicks = [];
     for (let i = 1; i <= actions; i++) {
-      await session.run(`const f = document.querySelector('.status-bar .flash-message'); if (f) f.textContent = '';`);
-      floor.push((await probe.ask('floor', 10000))[0]);
+      // The blank shown first, so that the click's text is a change on screen.
+      await probe.ask('mark', ...regionWords(places.status));
+      await session.run(blank);
+      await probe.ask('changed', 10000);
       await probe.ask('move', ...centre(places.cards[i]));
       await probe.ask('settle', ...still, 300, 120000);
       const [ms] = await probe.ask('click', ...centre(places.cards[i]), ...regionWords(places.status), 120000);
@@ -236,7 +250,7 @@ async function firstBoard(kind, count, files, region) {
 // ---------------------------------------------------------------------------
 
 const started = Date.now();
-console.log(`load average at the start: ${await loadAverage()}; ${drawing}`);
+console.log(`load average at the start: ${await loadAverage()}; ${drawing.line}`);
 const probe = new Probe(probeBinary);
 const table = [];
 const work = await makeHome();
@@ -319,9 +333,10 @@ for (const row of table) {
   }
 }
 const bareClick = table.find((row) => row.bare)?.bare.click.median;
-if (Number.isFinite(bareClick) && bareClick > 70) {
+const expected = { gpu: [40, 70], webkit: [60, 120], straight: [5, 30] }[option('drawing', 'gpu')];
+if (Number.isFinite(bareClick) && (bareClick < expected[0] || bareClick > expected[1])) {
   console.log(
-    `\nThe bare page's click read ${bareClick.toFixed(0)} ms; on an idle machine it reads some 20-30 ms. ` +
+    `\nThe bare page's click read ${bareClick.toFixed(0)} ms; on an idle machine it reads ${expected.join('-')} ms. ` +
       'Either the machine was busy (see the display floor) or the measurement is wrong.',
   );
 }

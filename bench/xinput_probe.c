@@ -18,6 +18,11 @@
  *                                      waits until the region stays unchanged
  *                                      for QUIET_MS -> ok MS
  *       grab REGION FILE               saves the region's pixels to FILE
+ *       mark REGION                    remembers the region's pixels now
+ *       changed TIMEOUT_MS             waits until the marked region differs
+ *                                      from its remembered pixels (to see a
+ *                                      change made by other means shown)
+ *                                      -> ok MS
  *       click X Y REGION TIMEOUT_MS    a click at X Y; the time from the press
  *                                      until the region's pixels change -> ok MS
  *       key KEYSYM REGION TIMEOUT_MS   the same for one key (an X keysym name
@@ -531,6 +536,8 @@ static double floor_click(double timeout_ms)
 static int serve(void)
 {
     char line[4096];
+    Area marked = {0, 0, 0, 0};
+    Pixels marked_pixels = {0};
     setvbuf(stdout, NULL, _IOLBF, 0);
     while (fgets(line, sizeof line, stdin) != NULL) {
         char command[32] = "", text[2048] = "";
@@ -588,6 +595,15 @@ static int serve(void)
             if (read_pixels(r, &p) && save_pixels(&p, text)) printf("ok\n");
             else printf("error cannot save the region to %s\n", text);
             free(p.data);
+        } else if (strcmp(command, "mark") == 0 &&
+                   sscanf(line, "%*s %d %d %d %d", &marked.x, &marked.y, &marked.w, &marked.h) == 4) {
+            if (read_pixels(marked, &marked_pixels)) printf("ok\n");
+            else printf("error cannot read the region\n");
+        } else if (strcmp(command, "changed") == 0 && sscanf(line, "%*s %lf", &a) == 1) {
+            double start = now_ms();
+            double at = marked_pixels.data == NULL ? -1 : wait_for_change(marked, &marked_pixels, a);
+            if (at < 0) printf("error no change within %.0f ms\n", a);
+            else printf("ok %.1f\n", at - start);
         } else if (strcmp(command, "floor") == 0 && sscanf(line, "%*s %lf", &a) == 1) {
             double ms = floor_click(a);
             if (ms < 0) printf("error no change within %.0f ms\n", a);
@@ -629,6 +645,7 @@ static int serve(void)
             printf("error cannot read: %s", line);
         }
     }
+    free(marked_pixels.data);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // What the window benches share: the xinput_probe client (one long-lived
-// `xinput_probe serve` process answering one line per command) and the
-// figures' helpers.
+// `xinput_probe serve` process answering one line per command), the reading of
+// their "--name value" options and the figures' helpers.
 
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
@@ -36,3 +36,9 @@ export const median = (values) => {
 };
 
 export const loadAverage = async () => (await readFile('/proc/loadavg', 'utf8')).split(' ').slice(0, 3).join(' ');
+
+// The value after "--name" on the command line, or `fallback`.
+export const option = (name, fallback) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
+};
