@@ -453,6 +453,8 @@ void Win32Toolkit::make_view_again()
     if (m_controller) {
         m_controller->Close();
     }
+    // The new page listens once it has asked for the board; notices wait till then.
+    m_page_ready = false;
     m_view = {};
     m_controller = {};
     m_environment = {};
@@ -472,6 +474,7 @@ void Win32Toolkit::on_process_failed(ProcessFailedKind kind)
     case ProcessFailedKind::render_process_unresponsive:
         // Only the page is gone or stuck: it loads again and asks for the board.
         m_painted = false;
+        m_page_ready = false;
         if (m_view) {
             m_view->Reload();
         }

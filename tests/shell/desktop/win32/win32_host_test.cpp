@@ -639,10 +639,20 @@ TEST_F(Win32Host, ABrowserThatEndsIsMadeAgainAndTheBoardComesBack)
     EXPECT_TRUE(::IsWindowVisible(window));
     EXPECT_TRUE(m_late.empty()) << m_late.front();
 
-    // The page that loads again asks for the board and gets it.
+    // A status text before the new page has asked for anything waits for it.
+    const size_t posted_before = m_standin.posted().size();
+    m_toolkit->show_status("다시 만든 뒤");
+    pump_until([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(m_standin.posted().size(), posted_before);
+
+    // The page that loads again asks for the board and gets it, then the status.
     json loaded = call(R"({"id":2,"channel":"norvaneCommand","message":{"command":"load_memos","args":{}}})", 2);
     ASSERT_EQ(loaded["ok"], true) << loaded.dump();
     EXPECT_EQ(loaded["value"], saved["value"]);
+    EXPECT_TRUE(pump_until([this] {
+        const std::vector<std::string> found = statuses();
+        return std::find(found.begin(), found.end(), "다시 만든 뒤") != found.end();
+    }));
 }
 
 TEST_F(Win32Host, APageWhoseProcessEndsOrHangsIsLoadedAgain)
