@@ -12,7 +12,6 @@ namespace norvane {
 
 namespace {
 
-constexpr std::string_view k_store_name = "memos.json";
 constexpr std::string_view k_stem = "memos";
 constexpr std::string_view k_extension = ".json";
 
@@ -23,20 +22,6 @@ std::string ascii_lower(std::string_view text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return lower;
-}
-
-// "memos-YYYY-MM-DD.json": a daily backup's name, even outside its folder.
-bool is_backup_shaped(std::string_view lower)
-{
-    constexpr std::string_view date_form = "0000-00-00";
-    if (lower.size() != k_stem.size() + 1 + date_form.size() + k_extension.size()) return false;
-    if (lower[k_stem.size()] != '-') return false;
-    const std::string_view date = lower.substr(k_stem.size() + 1, date_form.size());
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        const bool digit = date[i] >= '0' && date[i] <= '9';
-        if (date_form[i] == '-' ? date[i] != '-' : !digit) return false;
-    }
-    return true;
 }
 
 // A file name as UTF-8 text, and back; names on both systems are Unicode.
@@ -74,12 +59,12 @@ bool is_conflict_copy_name(std::string_view name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     }
     const std::string lower = ascii_lower(name);
-    if (lower == k_store_name || !lower.starts_with(k_stem) || !lower.ends_with(k_extension)) return false;
+    if (lower == k_store_file_name || !lower.starts_with(k_stem) || !lower.ends_with(k_extension)) return false;
     if (lower.size() <= k_stem.size() + k_extension.size()) return false;
     // What sync tools put between the name and the extension starts with one of these.
     const char joint = lower[k_stem.size()];
     if (joint != '-' && joint != '_' && joint != ' ' && joint != '(' && joint != '.') return false;
-    return !is_backup_shaped(lower);
+    return !is_backup_name(lower);
 }
 
 Result<std::vector<std::string>> find_conflict_copies(const StoreLocation& location)

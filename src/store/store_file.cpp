@@ -14,7 +14,6 @@ namespace norvane {
 namespace {
 
 constexpr std::string_view k_store_folder = "Norvane";
-constexpr std::string_view k_store_file = "memos.json";
 constexpr std::string_view k_backup_folder = "backups";
 
 std::string file_error(std::string detail, platform::FileFault fault = platform::FileFault::other)
@@ -44,22 +43,6 @@ std::filesystem::path lock_path_for(const std::filesystem::path& target)
     return target.parent_path() / ("." + target.filename().string() + ".lock");
 }
 
-// "memos-YYYY-MM-DD.json": the only names the backup folder's upkeep touches.
-bool is_backup_name(std::string_view name)
-{
-    constexpr std::string_view prefix = "memos-";
-    constexpr std::string_view suffix = ".json";
-    constexpr std::string_view date_form = "0000-00-00";
-    if (name.size() != prefix.size() + date_form.size() + suffix.size()) return false;
-    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
-    const std::string_view date = name.substr(prefix.size(), date_form.size());
-    for (std::size_t i = 0; i < date.size(); ++i) {
-        const bool digit = date[i] >= '0' && date[i] <= '9';
-        if (date_form[i] == '-' ? date[i] != '-' : !digit) return false;
-    }
-    return true;
-}
-
 // One line on standard error, written at once so that it is not interleaved
 // with other output; the change it belongs to goes through all the same.
 void report_backup_line(std::string_view what, std::string_view detail)
@@ -75,18 +58,33 @@ void report_backup_line(std::string_view what, std::string_view detail)
 
 }  // namespace
 
+bool is_backup_name(std::string_view name)
+{
+    constexpr std::string_view prefix = "memos-";
+    constexpr std::string_view suffix = ".json";
+    constexpr std::string_view date_form = "0000-00-00";
+    if (name.size() != prefix.size() + date_form.size() + suffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+    const std::string_view date = name.substr(prefix.size(), date_form.size());
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (date_form[i] == '-' ? date[i] != '-' : !digit) return false;
+    }
+    return true;
+}
+
 Result<std::filesystem::path> store_file_path(const StoreLocation& location)
 {
     auto documents = location.folders.documents();
     if (!documents) return fail(memo_error_message(MemoError::Kind::DocumentsFolderNotFound));
-    return *documents / k_store_folder / k_store_file;
+    return *documents / k_store_folder / k_store_file_name;
 }
 
 Result<std::filesystem::path> legacy_store_file_path(const StoreLocation& location)
 {
     auto roaming = location.folders.roaming_app_data();
     if (!roaming) return fail(memo_error_message(MemoError::Kind::DocumentsFolderNotFound));
-    return *roaming / location.identifier / k_store_file;
+    return *roaming / location.identifier / k_store_file_name;
 }
 
 Result<std::filesystem::path> backup_folder_path(const StoreLocation& location)

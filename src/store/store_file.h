@@ -17,6 +17,13 @@ namespace norvane {
 // How many daily backups of the store file, dated today or earlier, are kept.
 inline constexpr std::size_t k_kept_backups = 14;
 
+// The store file's name in its folder.
+inline constexpr std::string_view k_store_file_name = "memos.json";
+
+// True for "memos-YYYY-MM-DD.json", a daily backup's name: the only names the
+// backup folder's upkeep touches, and never taken for a copy of the store file.
+bool is_backup_name(std::string_view name);
+
 // Today's local date as "YYYY-MM-DD", which names the day's backup.
 using LocalDateSource = std::function<std::string()>;
 
