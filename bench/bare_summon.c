@@ -3,16 +3,14 @@
  * (grabbed on the X root window with Caps Lock and Num Lock on and off, as
  * Norvane grabs it) shows the window, brings it to the front with the
  * shortcut's event time, and puts the focus in the field with its text
- * selected; closing the window hides it. As with Norvane, only
- * "--automation" allows WebKit's automation, so that WebKitWebDriver can start
- * it and set the scene up between timed actions.
+ * selected; closing the window hides it. The window is bare_window.h's.
  *
  *   bare_summon [--automation]
  */
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
+
+#include "bare_window.h"
 
 /* The field stands where Norvane's search field stands, near the bottom. */
 static const char* k_page =
@@ -23,22 +21,6 @@ static const char* k_page =
     "</style></head><body><input id=\"field\" type=\"search\"></body></html>";
 
 static const char* k_focus_field = "const field = document.getElementById('field'); field.focus(); field.select();";
-
-static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer view)
-{
-    (void)session;
-    return WEBKIT_WEB_VIEW(view);
-}
-
-static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer view)
-{
-    (void)context;
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "bare_summon");
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), view);
-}
 
 static const unsigned int k_lock_masks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
 
@@ -104,28 +86,12 @@ int main(int argc, char** argv)
         g_printerr("usage: bare_summon [--automation]\n");
         return 2;
     }
-    WebKitWebContext* context = webkit_web_context_new();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    WebKitWebView* view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", automation, NULL));
-    if (automation) {
-        webkit_web_context_set_automation_allowed(context, TRUE);
-        g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
-    }
+    BareWindow window = bare_window_new("bare_summon", automation);
+    g_signal_connect(window.window, "delete-event", G_CALLBACK(on_delete), NULL);
+    webkit_web_view_load_html(window.view, k_page, NULL);
+    bare_window_show(window);
 
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title(GTK_WINDOW(window), "bare_summon");
-    gtk_window_set_default_size(GTK_WINDOW(window), 1200, 860);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), NULL);
-    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-
-    webkit_web_view_load_html(view, k_page, NULL);
-    gtk_widget_show_all(window);
-    gtk_window_present(GTK_WINDOW(window));
-    gtk_widget_grab_focus(GTK_WIDGET(view));
-
-    Bare bare = {GTK_WINDOW(window), view, 0, 0};
+    Bare bare = {window.window, window.view, 0, 0};
     if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !grab_shortcut(&bare)) {
         g_printerr("bare_summon: cannot grab Ctrl+Alt+M (another program holds it)\n");
         return 1;
