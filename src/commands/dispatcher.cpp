@@ -12,6 +12,11 @@
 
 namespace norvane {
 
+void Responder::resolve_memos(MemoList memos)
+{
+    resolve(to_reply_text(memos));
+}
+
 namespace {
 
 using nlohmann::json;
@@ -26,7 +31,7 @@ std::string json_string(const std::string& text)
 void send(Responder& responder, Result<MemoList> outcome)
 {
     if (outcome) {
-        responder.resolve(to_reply_text(*outcome));
+        responder.resolve_memos(std::move(*outcome));
     } else {
         responder.reject(json_string(outcome.error()));
     }

@@ -18,6 +18,9 @@ public:
     virtual ~Responder() = default;
     virtual void resolve(std::string json_text) = 0;
     virtual void reject(std::string json_text) = 0;
+    // A memo command's list. Answered as the whole list's text unless the
+    // responder knows a cheaper form for its page (page_list.h).
+    virtual void resolve_memos(MemoList memos);
 };
 
 inline constexpr std::string_view k_command_names[] = {

@@ -15,6 +15,7 @@
 
 #include "commands/app_handle.h"
 #include "commands/dispatcher.h"
+#include "commands/page_list.h"
 #include "platform/task_pool.h"
 #include "store/memo_state.h"
 
@@ -224,6 +225,7 @@ struct Call {
     json id;
     std::string command;
     json args;
+    PageHeld held;
 };
 
 // Deep enough for any real call; a deeper line is refused before it is parsed,
@@ -290,7 +292,8 @@ Result<Call> read_call(const std::string& line, json& id)
         }
         args = std::move(*found);
     }
-    return Call{id, command->get<std::string>(), std::move(args)};
+    PageHeld held = read_page_held(request);
+    return Call{id, command->get<std::string>(), std::move(args), held};
 }
 
 }  // namespace
@@ -304,6 +307,7 @@ int run_bridge(std::istream& in, std::ostream& out, std::unique_ptr<platform::Fo
     LineWriter writer(out);
     PendingReplies pending;
     MemoState state;
+    PageList page_list;  // for a client that gives `held`, as the window's page does
     {
         BridgeApp app(std::move(folders), writer, std::move(make_updater));
         std::string line;
@@ -313,11 +317,12 @@ int run_bridge(std::istream& in, std::ostream& out, std::unique_ptr<platform::Fo
             }
             json id = nullptr;
             Result<Call> call = read_call(line, id);
-            auto responder = std::make_shared<LineResponder>(id, writer, pending);
+            std::shared_ptr<Responder> responder = std::make_shared<LineResponder>(id, writer, pending);
             if (!call) {
                 responder->reject(dump(json(call.error())));
                 continue;
             }
+            responder = page_list_reply(page_list, call->held, std::move(responder));
             if (!dispatch(app, state, call->command, call->args, responder)) {
                 responder->reject(dump(json("unknown command `" + call->command + "`")));
             }

@@ -17,7 +17,10 @@ using UpdaterFactory = std::function<Result<std::unique_ptr<Updater>>()>;
 // The headless host: runs the command dispatcher over lines of JSON.
 //
 // Each input line is one call, {"id": <any JSON>, "command": "<name>", "args": {...}};
-// a missing or null `args` counts as {}. Each call gets exactly one output
+// a missing or null `args` counts as {}. A call that also gives "held" (null
+// or a list version) takes memo lists as the window's page does: the whole
+// list or a change set with versions (commands/page_list.h); without it a
+// memo list is the plain array. Each call gets exactly one output
 // line, {"id": <the call's id>, "ok": <reply>} or {"id": ..., "error": <error>},
 // where a memo list reply is embedded in its compact form. Clipboard writes and
 // dialogs are reported as {"event": "clipboard", "text": ...} and

@@ -52,6 +52,11 @@ public:
         m_toolkit.paste_into_previous_window();
     }
     void reject(std::string json_text) override { m_inner->reject(std::move(json_text)); }
+    void resolve_memos(MemoList memos) override
+    {
+        m_inner->resolve_memos(std::move(memos));
+        m_toolkit.paste_into_previous_window();
+    }
 
 private:
     std::shared_ptr<Responder> m_inner;
@@ -92,9 +97,13 @@ void run_desktop_host(Toolkit& toolkit, int argc, char** argv)
 
     // The memo state starts empty; the first command reads the store.
     MemoState state;
+    // The list the page was last handed: replies carry only what changed since.
+    PageList page_list;
 
-    auto handle_command = [&app, &state, &host, &toolkit](std::string_view command, const nlohmann::json& args,
-                                                          std::shared_ptr<Responder> responder) {
+    auto handle_command = [&app, &state, &host, &toolkit, &page_list](std::string_view command,
+                                                                      const nlohmann::json& args, PageHeld held,
+                                                                      std::shared_ptr<Responder> responder) {
+        responder = page_list_reply(page_list, held, std::move(responder));
         if (command == "copy_memo_to_clipboard" && host.values().paste_after_copy && toolkit.summoned_by_shortcut()) {
             responder = std::make_shared<PasteAfterCopy>(std::move(responder), toolkit);
         }

@@ -39,6 +39,11 @@ public:
         m_inner->reject(std::move(text));
         run_after();
     }
+    void resolve_memos(MemoList memos) override
+    {
+        m_inner->resolve_memos(std::move(memos));
+        run_after();
+    }
 
 private:
     void run_after()
@@ -91,7 +96,7 @@ void handle_command_call(const CommandHandler& handler, std::string_view message
     const json* given = member(*call, "args");
     json args = given != nullptr ? *given : json::object();
     try {
-        if (!handler(name, args, responder)) {
+        if (!handler(name, args, read_page_held(*call), responder)) {
             responder->reject(json_text("알 수 없는 명령입니다: " + name));
         }
     } catch (const std::exception& error) {

@@ -73,7 +73,8 @@ public:
 };
 
 // One call on the command channel: `message` is the JSON text the page posted,
-// `{"command": name, "args": {...}}`. Every outcome is answered through
+// `{"command": name, "args": {...}}`, with `"held": version or null` from a
+// page that takes versioned memo lists (page_list.h). Every outcome is answered through
 // `responder`: a malformed call, an unknown command and a command that throws
 // are rejected with a text of their own.
 void handle_command_call(const CommandHandler& handler, std::string_view message,

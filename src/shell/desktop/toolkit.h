@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/dispatcher.h"
+#include "commands/page_list.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/result.h"
@@ -37,9 +38,9 @@ public:
 enum class WindowStart { shown, hidden };
 
 // Runs one page call; false when no command has that name (the window then
-// answers with its own text).
-using CommandHandler =
-    std::function<bool(std::string_view command, const nlohmann::json& args, std::shared_ptr<Responder> responder)>;
+// answers with its own text). `held` is what the page says it holds.
+using CommandHandler = std::function<bool(std::string_view command, const nlohmann::json& args, PageHeld held,
+                                          std::shared_ptr<Responder> responder)>;
 
 // What one window toolkit (GTK with WebKitGTK, Win32 with WebView2) does for
 // the desktop host. The start-up order, the page calls, the page files and the

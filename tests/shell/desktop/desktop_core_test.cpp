@@ -48,7 +48,7 @@ struct FakeCommands {
     std::shared_ptr<Responder> kept;
     CommandHandler handler()
     {
-        return [this](std::string_view command, const json& args, std::shared_ptr<Responder> responder) {
+        return [this](std::string_view command, const json& args, PageHeld, std::shared_ptr<Responder> responder) {
             seen.emplace_back(command);
             if (command == "echo") {
                 responder->resolve(json_text(args));

@@ -231,7 +231,7 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler, HostControl& h
     // field once its first command (the memo list) has been answered: a summon
     // before that waits for it.
     m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
-                                                     std::shared_ptr<Responder> responder) {
+                                                     PageHeld held, std::shared_ptr<Responder> responder) {
         if (!m_page_ready) {
             responder = answer_then(std::move(responder), [this] {
                 platform::run_on_gtk_main_thread([this] {
@@ -245,7 +245,7 @@ Result<void> GtkToolkit::open_main_window(CommandHandler handler, HostControl& h
                 });
             });
         }
-        return handler(command, args, std::move(responder));
+        return handler(command, args, held, std::move(responder));
     };
     m_host = &host;
 

@@ -295,7 +295,7 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler, HostControl&
     // The page listens for the summon and for status texts once its first
     // command (the memo list) has been answered: what comes before waits.
     m_handler = [this, handler = std::move(handler)](std::string_view command, const nlohmann::json& args,
-                                                     std::shared_ptr<Responder> responder) {
+                                                     PageHeld held, std::shared_ptr<Responder> responder) {
         if (!m_page_ready) {
             responder = answer_then(std::move(responder), [this] {
                 run_on_ui_thread([this] {
@@ -305,7 +305,7 @@ Result<void> Win32Toolkit::open_main_window(CommandHandler handler, HostControl&
                 });
             });
         }
-        return handler(command, args, std::move(responder));
+        return handler(command, args, held, std::move(responder));
     };
     m_host = &host;
     HINSTANCE instance = ::GetModuleHandleW(nullptr);

@@ -1,0 +1,156 @@
+#include "commands/page_list.h"
+
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "store/memo_json.h"
+
+namespace norvane {
+namespace {
+
+using nlohmann::json;
+
+std::string json_text(const std::string& text)
+{
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// Whether each memo's sort_order is its place in its group, as the canonical
+// order numbers them.
+bool numbered_by_place(const MemoList& memos)
+{
+    std::int64_t pinned = 0;
+    std::int64_t unpinned = 0;
+    for (const Memo& memo : memos) {
+        std::int64_t& next = memo.pinned ? pinned : unpinned;
+        if (memo.sort_order != next++) return false;
+    }
+    return true;
+}
+
+bool same_but_place(const Memo& a, const Memo& b)
+{
+    return a.id == b.id && a.title == b.title && a.content == b.content && a.color == b.color &&
+           a.completed == b.completed && a.use_count == b.use_count && a.pinned == b.pinned &&
+           a.created_at == b.created_at && a.updated_at == b.updated_at;
+}
+
+std::string whole_list(std::uint64_t version, const MemoList& memos)
+{
+    return "{\"version\":" + std::to_string(version) + ",\"memos\":" + to_reply_text(memos) + "}";
+}
+
+// The change from `before` to `after`, or nothing when it cannot be told as
+// one (an id twice in a list).
+std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version, const MemoList& before,
+                                      const MemoList& after)
+{
+    std::unordered_map<std::string_view, std::size_t> was_at;
+    was_at.reserve(before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!was_at.emplace(before[i].id, i).second) return std::nullopt;
+    }
+    std::unordered_set<std::string_view> now;
+    now.reserve(after.size());
+    for (const Memo& memo : after) {
+        if (!now.insert(memo.id).second) return std::nullopt;
+    }
+    const bool renumbered = numbered_by_place(after);
+
+    std::string changed;
+    bool added = false;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        auto found = was_at.find(after[i].id);
+        bool differs = true;
+        if (found == was_at.end()) {
+            added = true;
+        } else {
+            const Memo& old = before[found->second];
+            differs = &before.entry(found->second) != &after.entry(i) &&
+                      !(renumbered ? same_but_place(old, after[i]) : old == after[i]);
+        }
+        if (differs) {
+            if (!changed.empty()) changed += ',';
+            changed += to_reply_text(after[i]);
+        }
+    }
+    std::string removed;
+    std::size_t kept = 0;  // the memos of `before` still there, walked in order beside `after`
+    bool reordered = added;
+    for (const Memo& memo : before) {
+        if (!now.contains(memo.id)) {
+            if (!removed.empty()) removed += ',';
+            removed += json_text(memo.id);
+        } else if (!reordered && after[kept++].id != memo.id) {
+            reordered = true;
+        }
+    }
+
+    std::string out = "{\"base\":" + std::to_string(base) + ",\"version\":" + std::to_string(version) +
+                      ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
+                      "],\"removed\":[" + removed + "]";
+    if (reordered) {
+        out += ",\"order\":[";
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (i > 0) out += ',';
+            out += json_text(after[i].id);
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
+class PageListReply final : public Responder {
+public:
+    PageListReply(PageList& list, std::optional<std::uint64_t> held, std::shared_ptr<Responder> inner)
+        : m_list(list), m_held(held), m_inner(std::move(inner))
+    {
+    }
+    void resolve(std::string json_text) override { m_inner->resolve(std::move(json_text)); }
+    void reject(std::string json_text) override { m_inner->reject(std::move(json_text)); }
+    void resolve_memos(MemoList memos) override { m_inner->resolve(m_list.reply_for(m_held, std::move(memos))); }
+
+private:
+    PageList& m_list;
+    std::optional<std::uint64_t> m_held;
+    std::shared_ptr<Responder> m_inner;
+};
+
+}  // namespace
+
+PageHeld read_page_held(const json& call)
+{
+    auto found = call.find("held");
+    if (found == call.end()) return {};
+    if (found->is_number_unsigned()) return {true, found->get<std::uint64_t>()};
+    return {true, std::nullopt};
+}
+
+std::string PageList::reply_for(std::optional<std::uint64_t> held, MemoList memos)
+{
+    std::lock_guard lock(m_mutex);
+    std::optional<std::string> reply;
+    if (m_version != 0 && held == m_version) {
+        if (memos == m_handed) {
+            reply = change_set(m_version, m_version, m_handed, memos);
+        } else {
+            reply = change_set(m_version, m_version + 1, m_handed, memos);
+            if (reply) ++m_version;
+        }
+    }
+    if (!reply) reply = whole_list(++m_version, memos);
+    m_handed = std::move(memos);
+    return std::move(*reply);
+}
+
+std::shared_ptr<Responder> page_list_reply(PageList& list, PageHeld held, std::shared_ptr<Responder> inner)
+{
+    if (!held.takes_versions) return inner;
+    return std::make_shared<PageListReply>(list, held.version, std::move(inner));
+}
+
+}  // namespace norvane
