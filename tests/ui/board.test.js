@@ -160,8 +160,12 @@ test('a colour outside the palette is drawn amber with no active swatch', async 
   const memos = memoList([{ title: 'odd', content: 'odd body' }, { title: 'blue', content: 'sky body', color: 'sky' }]);
   const board = await openBoard(t, {
     memos,
-    rewriteReply: (command, value) =>
-      Array.isArray(value) ? value.map((m) => (m.title === 'odd' ? { ...m, color: 'purple' } : m)) : value,
+    rewriteReply: (command, value) => {
+      const odd = (list) => list.map((m) => (m.title === 'odd' ? { ...m, color: 'purple' } : m));
+      if (Array.isArray(value?.memos)) return { ...value, memos: odd(value.memos) };
+      if (Array.isArray(value?.changed)) return { ...value, changed: odd(value.changed) };
+      return value;
+    },
   });
   const { page } = board;
   const colours = (card) => card.evaluate((el) => [

@@ -4,7 +4,8 @@
 // routing) in Debian's Chromium, with its own headless bridge process
 // (build/norvane-bridge) under a temporary HOME. The page's host object is
 // installed before the page loads: invoke() goes through an exposed binding to
-// the bridge, and currentWindow() is a recording window whose resize events the
+// the bridge, passing on the version of the list the page holds so that memo
+// lists come as the window hands them (whole, or a change set), and currentWindow() is a recording window whose resize events the
 // story fires itself. quit() is recorded; settings, when the story gives them,
 // are kept on this side (see openBoard).
 
@@ -133,7 +134,9 @@ class Bridge {
   }
 
   // Sends one command; resolves with {ok} or {error} as the bridge answered.
-  call(command, args) {
+  // `held` (the version of the list the page holds, or null) asks for memo
+  // lists as the window hands them: the whole list or a change set.
+  call(command, args, held = undefined) {
     if (this.exited || this.spawnError) {
       return Promise.reject(new Error(`bridge is not running: ${this.stderr.trim()}`));
     }
@@ -141,7 +144,7 @@ class Bridge {
     this.commands.push({ command, args });
     return new Promise((resolve, reject) => {
       this.pending.set(id, { resolve, reject });
-      this.child.stdin.write(JSON.stringify({ id, command, args }) + '\n');
+      this.child.stdin.write(JSON.stringify(held === undefined ? { id, command, args } : { id, command, args, held }) + '\n');
     });
   }
 
@@ -186,8 +189,8 @@ function installHost({ seed, rejectSetInnerSize, rejectOnResized, settings }) {
   };
   Object.defineProperty(window, '__norvaneTestWindow', { value: record });
   window.norvaneHost = {
-    invoke(command, args) {
-      return window.__norvaneInvoke(command, args ?? {}).then((answer) =>
+    invoke(command, args, held) {
+      return window.__norvaneInvoke(command, args ?? {}, held === undefined ? {} : { held }).then((answer) =>
         Object.prototype.hasOwnProperty.call(answer, 'error') ? Promise.reject(answer.error) : answer.ok);
     },
     currentWindow() {
@@ -383,8 +386,8 @@ export async function openBoard(t, options = {}) {
       throw new Error(`refused by the page's policy: ${[...counts].map(([text, n]) => `${text} (${n}×)`).join('; ')}`);
     }
   });
-  await context.exposeBinding('__norvaneInvoke', async (_source, command, args) => {
-    const answer = await bridge.call(command, args);
+  await context.exposeBinding('__norvaneInvoke', async (_source, command, args, versions) => {
+    const answer = await bridge.call(command, args, versions?.held);
     if (options.rewriteReply && Object.prototype.hasOwnProperty.call(answer, 'ok')) {
       return { ok: options.rewriteReply(command, answer.ok) };
     }

@@ -1,7 +1,9 @@
 // After every kind of change the page holds exactly the list the store file
 // holds, and its cards show that list (order, title, date, colour): each
 // command in turn on one board, as the user gives it, and a change made to the
-// file outside the page followed by a reload.
+// file outside the page followed by a reload. The host hands each change as a
+// change set from the version the page holds; a set that does not fit what
+// the page holds makes it read the whole list once.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -110,7 +112,18 @@ const steps = [
     act: (board) => board.page.locator('[data-action="undo-deletion"]').click(),
   },
   {
-    name: 'a change made outside, then a reload', flash: null,
+    name: 'a change made outside, read again on the host\'s notice (load_memos)',
+    flash: '다른 프로그램이 바꾼 메모 파일을 다시 읽었습니다.',
+    act: async (board) => {
+      const stored = board.readStore();
+      stored[stored.length - 1] = { ...stored[stored.length - 1], title: 'Last (outside)' };
+      fs.writeFileSync(board.storePath, storeText(memoList(stored.map(({ sort_order: _, ...memo }) => memo))));
+      await board.page.evaluate(() =>
+        window.dispatchEvent(new CustomEvent('norvane:store-changed', { detail: 'memos' })));
+    },
+  },
+  {
+    name: 'a change made outside, then a reload of the page', flash: null, whole: true,
     act: async (board) => {
       // One memo gone, one retitled, one new at the end, numbered as the store numbers them.
       const kept = board.readStore().filter((memo) => memo.title !== 'Alpha');
@@ -125,15 +138,30 @@ const steps = [
   },
 ];
 
+// What form each memo list took on its way to the page: 'whole' (with its
+// version), 'changes' (a change set) or 'array' (no versions).
+const MEMO_COMMANDS = new Set(['load_memos', 'save_memo', 'copy_memo_to_clipboard', 'toggle_pin', 'delete_memos',
+  'restore_memos', 'reorder_memos', 'bulk_move_memos', 'merge_conflict_copy']);
+const formOf = (value) => (Array.isArray(value) ? 'array' : Array.isArray(value?.memos) ? 'whole' : 'changes');
+const recordForms = (forms, change = (value) => value) => (command, value) => {
+  if (!MEMO_COMMANDS.has(command)) return value;
+  const sent = change(value);
+  forms.push(formOf(sent));
+  return sent;
+};
+
 test('after every kind of change the page holds the list the store file holds, and shows it', async (t) => {
-  const board = await openBoard(t, { memos: five() });
+  const forms = [];
+  const board = await openBoard(t, { memos: five(), rewriteReply: recordForms(forms) });
   const { page } = board;
   const first = await pageView(page);
   assert.deepEqual(first.held, board.readStore());
+  assert.deepEqual(forms, ['whole'], 'the first load is the whole list');
 
   for (const step of steps) {
     await t.test(step.name, async () => {
       const before = board.readStore();
+      const seen = forms.length;
       await step.act(board);
       if (step.flash) await eventually(async () => assert.equal(await board.flash().textContent(), step.flash));
       await board.settle();
@@ -143,6 +171,46 @@ test('after every kind of change the page holds the list the store file holds, a
       assert.deepEqual(held, stored, 'the page holds what the store holds');
       assert.deepEqual(cards.map((card) => card.shown), cards.map((card) => card.wanted), 'each card shows its memo');
       assert.deepEqual(cards.map((card) => card.shown[0]), held.map((memo) => memo.title), 'a card for every memo, in order');
+      const replies = forms.slice(seen);
+      assert.ok(replies.length > 0, 'the step was answered');
+      assert.deepEqual(replies, replies.map(() => (step.whole ? 'whole' : 'changes')), 'each reply in the form expected');
     });
   }
 });
+
+// A reply that does not fit the list the page holds is not used: the page
+// reads the whole list once and holds exactly that.
+const misfits = [
+  { name: 'a change set from another version', change: (set) => ({ ...set, base: set.base + 7 }) },
+  { name: 'a change set removing a memo the page does not hold', change: (set) => ({ ...set, removed: [...set.removed, 'nobody'] }) },
+  { name: 'a change set whose order leaves a memo out', change: (set) => ({ ...set, order: (set.order ?? []).slice(1) }) },
+];
+
+for (const misfit of misfits) {
+  test(`${misfit.name} is answered by reading the whole list once`, async (t) => {
+    const forms = [];
+    let spoil = false;
+    const board = await openBoard(t, {
+      memos: five(),
+      rewriteReply: recordForms(forms, (value) => (spoil && formOf(value) === 'changes' ? misfit.change(value) : value)),
+    });
+    const loads = board.commands('load_memos').length;
+    spoil = true;
+    await board.card('Charlie').click();
+    await eventually(async () => assert.equal(await board.flash().textContent(), '메모 내용을 클립보드에 복사했습니다.'));
+    await board.settle();
+    assert.deepEqual(forms, ['whole', 'changes', 'whole'], 'the spoilt set, then the whole list');
+    assert.equal(board.commands('load_memos').length, loads + 1);
+    const { held, cards } = await pageView(board.page);
+    assert.deepEqual(held, board.readStore());
+    assert.equal(held.find((memo) => memo.title === 'Charlie').use_count, 3);
+    assert.deepEqual(cards.map((card) => card.shown), cards.map((card) => card.wanted));
+
+    // The page goes on with change sets from the version it now holds.
+    spoil = false;
+    await board.card('Alpha').click();
+    await board.settle();
+    assert.deepEqual(forms.slice(3), ['changes']);
+    assert.deepEqual((await pageView(board.page)).held, board.readStore());
+  });
+}

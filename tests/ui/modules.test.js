@@ -11,7 +11,7 @@ const assets = path.join(uiRoot, 'assets');
 const LAYERS = ['pure', 'bridge', 'state', 'views', 'page', 'actions', 'keyboard', 'entry'];
 const LAYER_OF = {
   'text.js': 'pure', 'search.js': 'pure', 'layout.js': 'pure', 'keys.js': 'pure', 'order.js': 'pure',
-  'preferences.js': 'pure', 'palette.js': 'pure', 'markup.js': 'pure', 'shortcut.js': 'pure',
+  'preferences.js': 'pure', 'palette.js': 'pure', 'markup.js': 'pure', 'shortcut.js': 'pure', 'change_set.js': 'pure',
   'bridge.js': 'bridge',
   'state.js': 'state',
   'dom.js': 'views', 'board_view.js': 'views', 'status_view.js': 'views', 'bottom_bar_view.js': 'views', 'conflict_bar_view.js': 'views', 'editor_view.js': 'views',

@@ -2,6 +2,7 @@
 // host's settings and quitting through the host object, and the web view's
 // local storage. The only module that touches the host object.
 
+import { applyChangeSet } from './change_set.js';
 import { errorText } from './text.js';
 
 function host() {
@@ -10,11 +11,39 @@ function host() {
   return found;
 }
 
+// The memo list last resolved by memoCommand and its version, when the host
+// gives versions: the host then answers with what changed since that version
+// rather than with the whole list.
+let held = { version: null, memos: null };
+
 // Calls a memo command; resolves with the memo list, rejects with the error value.
+// The host may answer with the whole list (as an array, or with its version)
+// or with a change set from the version held; a change set that does not
+// start from that version, or does not add up, is not used: the whole list is
+// asked for once instead.
 export async function memoCommand(command, args = {}) {
-  const reply = await host().invoke(command, args);
-  if (!Array.isArray(reply)) throw new Error('메모 목록이 아닌 응답을 받았습니다.');
-  return reply;
+  const reply = await host().invoke(command, args, held.version);
+  const memos = listFrom(reply);
+  if (memos !== null) return memos;
+  const whole = listFrom(await host().invoke('load_memos', {}, null));
+  if (whole === null) throw new Error('메모 목록이 아닌 응답을 받았습니다.');
+  return whole;
+}
+
+function listFrom(reply) {
+  if (Array.isArray(reply)) {
+    held = { version: null, memos: null };
+    return reply;
+  }
+  if (reply === null || typeof reply !== 'object' || !Number.isSafeInteger(reply.version)) return null;
+  let memos = null;
+  if (Array.isArray(reply.memos)) {
+    memos = reply.memos;
+  } else if (held.memos !== null && reply.base === held.version) {
+    memos = applyChangeSet(held.memos, reply);
+  }
+  if (memos !== null) held = { version: reply.version, memos };
+  return memos;
 }
 
 // Asks for the copies that sync tools left beside the store file; resolves

@@ -54,7 +54,10 @@
     },
   });
   const host = Object.freeze({
-    invoke: (command, args = {}) => post('norvaneCommand', { command, args }),
+    // `held`, the version of the memo list the page holds (null for none),
+    // asks for memo lists as change sets from that version.
+    invoke: (command, args = {}, held = undefined) =>
+      post('norvaneCommand', held === undefined ? { command, args } : { command, args, held }),
     currentWindow: () => mainWindow,
     // The host's settings: get() resolves with { shortcut, closeToTray,
     // startAtLogin, pasteAfterCopy }; set(changes) applies and saves any of
