@@ -34,7 +34,9 @@ std::size_t at(const MemoList& memos, std::string_view id)
 std::vector<std::string> ids_in(const json& values)
 {
     std::vector<std::string> ids;
-    for (const json& value : values) ids.push_back(value.is_string() ? value.get<std::string>() : value.at("id").get<std::string>());
+    for (const json& value : values) {
+        ids.push_back(value.is_string() ? value.get<std::string>() : value.at("id").get<std::string>());
+    }
     return ids;
 }
 
@@ -107,7 +109,8 @@ TEST(PageList, APageWithoutTheListHandedLastGetsTheWholeList)
     after.edit(at(after, "a")).title = "changed";
 
     // A version the host did not hand last (a gap), and no version at all.
-    for (std::optional<std::uint64_t> held : {std::optional<std::uint64_t>{version + 1}, std::optional<std::uint64_t>{}}) {
+    using Held = std::optional<std::uint64_t>;
+    for (Held held : {Held{version + 1}, Held{}}) {
         json reply = json::parse(list.reply_for(held, after));
         EXPECT_FALSE(reply.contains("base"));
         EXPECT_EQ(reply.at("memos"), json::parse(to_reply_text(after)));

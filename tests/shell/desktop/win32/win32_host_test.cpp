@@ -182,7 +182,8 @@ protected:
         m_standin.set_faults(faults);
         m_runtime_lookups = 0;
 
-        auto handler = [this](std::string_view command, const json& args, std::shared_ptr<Responder> responder) {
+        auto handler = [this](std::string_view command, const json& args, PageHeld,
+                              std::shared_ptr<Responder> responder) {
             if (command == "hold") {
                 m_held.push_back(std::move(responder));
                 return true;
