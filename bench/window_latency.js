@@ -310,14 +310,23 @@ console.log(
   `\nmedians over ${runs} runs (${actions} clicks and keys each), ranges in brackets, ms; ` +
     `load average at the end ${await loadAverage()}; ${((Date.now() - started) / 60000).toFixed(1)} minutes`,
 );
-console.log('| memos | measure | Norvane | bare page | ratio | goal |');
-console.log('|---|---|---|---|---|---|');
+// The bare page of the fewest memos is a second reference for the larger
+// boards: a page of 10,000 static elements is slow in WebKit by itself (each
+// keystroke restyles them all, and a click after the pointer has moved to
+// another card took over a second in the default drawing), while what the
+// user waits for, a status text or the cards in view, is the same at any size.
+const least = table.find((row) => row.bare);
+const leastHead = least && table.length > 1 ? ` ratio to the bare page of ${least.count} |` : '';
+console.log(`| memos | measure | Norvane | bare page | ratio | goal |${leastHead}`);
+console.log(`|---|---|---|---|---|---|${leastHead ? '---|' : ''}`);
 for (const row of table) {
   const line = (name, key, goal) => {
     const w = row.window?.[key];
     const b = row.bare?.[key];
     const ratio = w && b ? (w.median / b.median).toFixed(2) + 'x' : '-';
-    console.log(`| ${row.count} | ${name} | ${cell(w)} | ${cell(b)} | ${ratio} | ${goal ? `${goal}x` : '-'} |`);
+    const lb = least?.bare?.[key];
+    const toLeast = leastHead ? ` ${w && lb ? (w.median / lb.median).toFixed(2) + 'x' : '-'} |` : '';
+    console.log(`| ${row.count} | ${name} | ${cell(w)} | ${cell(b)} | ${ratio} | ${goal ? `${goal}x` : '-'} |${toLeast}`);
   };
   line('window mapped after start', 'window');
   line('first board (cards painted)', 'board', GOALS.board[row.count]);
@@ -330,6 +339,13 @@ for (const row of table) {
     if (row[kind]?.inexact) {
       console.log(`  ${kind} ${row.count}: ${row[kind].inexact} first board(s) never matched the reference; the last change is shown`);
     }
+  }
+  const bare = row.bare;
+  if (bare && bare.key.median > 2 * bare.click.median) {
+    console.log(
+      `  bare ${row.count}: its keystroke (${bare.key.median.toFixed(0)} ms) is over twice its click: the ` +
+        `${row.count} static cards are restyled and laid out on each key, so a keystroke ratio under 1 is no goal met`,
+    );
   }
 }
 const bareClick = table.find((row) => row.bare)?.bare.click.median;
