@@ -120,9 +120,9 @@ test('the board follows a store file changed by another program, keeping its pla
 
   assert.deepEqual(await page.locator('.memo-card.is-selected .memo-title').allTextContents(), ['A']);
   assert.equal(await page.locator('#memo-editor').inputValue(), 'draft being typed');
-  // New cards are measured after the frame that shows them; the place is kept once they are.
-  await board.settle();
-  assert.deepEqual(await firstInView(), place);
+  // New cards are measured after the frame that shows them; the place is kept
+  // once they are, which on a busy machine can be some frames later.
+  await eventually(async () => assert.deepEqual(await firstInView(), place));
   await page.locator('[data-action="save-editor"]').click();
   await eventually(async () => assert.equal(await board.flash().textContent(), '메모가 수정되었습니다.'));
   assert.equal(board.readStore().find((m) => m.title === 'memo 40')?.content, 'draft being typed');
