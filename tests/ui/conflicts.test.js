@@ -108,8 +108,14 @@ test('the board follows a store file changed by another program, keeping its pla
   await board.card('B').click();
   await board.card('memo 40').click({ button: 'right' });
   await page.locator('#memo-editor').fill('draft being typed');
-  await page.locator('.memo-board').evaluate((view) => { view.scrollTop = 900; });
+  // The scroll is the user's, handled by the board (its rows drawn and
+  // measured) before the file changes.
+  await page.locator('.memo-board').evaluate((view) => new Promise((resolve) => {
+    view.addEventListener('scroll', () => requestAnimationFrame(() => setTimeout(resolve, 0)), { once: true });
+    view.scrollTop = 900;
+  }));
   await board.settle();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
   const place = await firstInView();
 
   // Another program drops B and adds D at the top.
