@@ -103,14 +103,15 @@ Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, c
     auto written = file->write(memos, *now);
     // The held list stands for the file only when the file reads back as it;
     // otherwise the next command reads the file (fallback titles and all).
-    auto version_of = [&memos](std::optional<StoreFileVersion> version) {
-        return reads_back_as_written(memos) ? std::move(version) : std::nullopt;
-    };
     if (!written) {
-        if (written.error().written) publish_memos(state, memos, version_of(std::move(written.error().written)));
+        if (auto& version = written.error().written) {
+            publish_memos(state, memos, reads_back_as_written(memos) ? std::move(version) : std::nullopt);
+        }
         return fail(std::move(written.error().message));
     }
-    return publish_memos(state, std::move(memos), version_of(std::move(*written)));
+    std::optional<StoreFileVersion> version;
+    if (written->reads_back_as_written) version = written->version;
+    return publish_memos(state, std::move(memos), std::move(version));
 }
 
 Result<MemoList> reload_memos(const StoreLocation& location, MemoState& state)

@@ -215,8 +215,8 @@ void StoreFile::back_up()
     }
 }
 
-tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoList& memos,
-                                                                  const std::optional<StoreFileVersion>& before)
+tl::expected<StoreWritten, StoreWriteFailure> StoreFile::write(const MemoList& memos,
+                                                              const std::optional<StoreFileVersion>& before)
 {
     using Failure = tl::unexpected<StoreWriteFailure>;
     if (auto locked = lock(); !locked) return Failure(StoreWriteFailure{std::move(locked.error()), {}});
@@ -237,7 +237,7 @@ tl::expected<StoreFileVersion, StoreWriteFailure> StoreFile::write(const MemoLis
         }
         return Failure(std::move(failure));
     }
-    return StoreFileVersion{*replaced};
+    return StoreWritten{StoreFileVersion{*replaced}, text.reads_back_as_written};
 }
 
 Result<void> write_store_file(const StoreLocation& location, const MemoList& memos)
@@ -289,7 +289,7 @@ Result<StoreContents> load_store_contents(const StoreLocation& location, const s
     }
     auto written = file->write(*memos, std::nullopt);
     if (!written) return fail(std::move(written.error().message));
-    return StoreContents{std::move(*memos), std::move(*written)};
+    return StoreContents{std::move(*memos), written->version};
 }
 
 Result<MemoList> load_store(const StoreLocation& location)

@@ -67,6 +67,13 @@ struct StoreContents {
     std::optional<StoreFileVersion> version;
 };
 
+// A store file written: its new version, and whether it reads back as the
+// very list written (see reads_back_as_written), found while writing it.
+struct StoreWritten {
+    StoreFileVersion version;
+    bool reads_back_as_written;
+};
+
 // A failed write of the store file. `written` is set when the new content
 // reached the file all the same (only making it durable failed), so that the
 // caller can keep what the file now holds.
@@ -108,8 +115,8 @@ public:
     // folder, which then keeps the newest backups up to today (backups dated
     // later are left alone). A backup that cannot be made is reported in one
     // line on standard error and does not stop the write.
-    tl::expected<StoreFileVersion, StoreWriteFailure> write(const MemoList& memos,
-                                                           const std::optional<StoreFileVersion>& before);
+    tl::expected<StoreWritten, StoreWriteFailure> write(const MemoList& memos,
+                                                       const std::optional<StoreFileVersion>& before);
 
 private:
     StoreFile(const StoreLocation& location, std::filesystem::path path, std::filesystem::path target)
