@@ -43,6 +43,25 @@ std::string whole_list(std::uint64_t version, const MemoList& memos)
     return "{\"version\":" + std::to_string(version) + ",\"memos\":" + to_reply_text(memos) + "}";
 }
 
+// A change set's text; `order` is the new list when its order changed.
+std::string change_set_text(std::uint64_t base, std::uint64_t version, bool renumbered, const std::string& changed,
+                            const std::string& removed, const MemoList* order)
+{
+    std::string out = "{\"base\":" + std::to_string(base) + ",\"version\":" + std::to_string(version) +
+                      ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
+                      "],\"removed\":[" + removed + "]";
+    if (order != nullptr) {
+        out += ",\"order\":[";
+        for (std::size_t i = 0; i < order->size(); ++i) {
+            if (i > 0) out += ',';
+            out += json_text((*order)[i].id);
+        }
+        out += ']';
+    }
+    out += '}';
+    return out;
+}
+
 // The change from `before` to `after`, or nothing when it cannot be told as
 // one (an id twice in a list).
 std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version, const MemoList& before,
@@ -89,19 +108,30 @@ std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version,
         }
     }
 
-    std::string out = "{\"base\":" + std::to_string(base) + ",\"version\":" + std::to_string(version) +
-                      ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
-                      "],\"removed\":[" + removed + "]";
-    if (reordered) {
-        out += ",\"order\":[";
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (i > 0) out += ',';
-            out += json_text(after[i].id);
-        }
-        out += ']';
+    return change_set_text(base, version, renumbered, changed, removed, reordered ? &after : nullptr);
+}
+
+// The change from `before` to `after` when both hold the same ids in the same
+// order, found by walking the two side by side, or nothing when they do not.
+// Nearly every command keeps the order (a copy, an edit, a colour), and this
+// spares hashing every id of both lists. `before` holds each id once, so
+// `after` does too.
+std::optional<std::string> change_in_place(std::uint64_t base, std::uint64_t version, const MemoList& before,
+                                           const MemoList& after)
+{
+    if (before.size() != after.size()) return std::nullopt;
+    const bool renumbered = numbered_by_place(after);
+    std::string changed;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (&before.entry(i) == &after.entry(i)) continue;
+        const Memo& old = before[i];
+        const Memo& now = after[i];
+        if (old.id != now.id) return std::nullopt;
+        if (renumbered ? same_but_place(old, now) : old == now) continue;
+        if (!changed.empty()) changed += ',';
+        changed += to_reply_text(now);
     }
-    out += '}';
-    return out;
+    return change_set_text(base, version, renumbered, changed, {}, nullptr);
 }
 
 class PageListReply final : public Responder {
@@ -135,13 +165,14 @@ std::string PageList::reply_for(std::optional<std::uint64_t> held, MemoList memo
     std::lock_guard lock(m_mutex);
     std::optional<std::string> reply;
     if (m_version != 0 && held == m_version) {
-        if (memos == m_handed) {
-            reply = change_set(m_version, m_version, m_handed, memos);
-        } else {
-            reply = change_set(m_version, m_version + 1, m_handed, memos);
-            if (reply) ++m_version;
-        }
+        const std::uint64_t next = memos == m_handed ? m_version : m_version + 1;
+        if (m_handed_ids_unique) reply = change_in_place(m_version, next, m_handed, memos);
+        if (!reply) reply = change_set(m_version, next, m_handed, memos);
+        if (reply) m_version = next;
     }
+    // A change set, made either way, tells that the ids are unique; the whole
+    // list has not been looked at for that.
+    m_handed_ids_unique = reply.has_value();
     if (!reply) reply = whole_list(++m_version, memos);
     m_handed = std::move(memos);
     return std::move(*reply);

@@ -51,6 +51,7 @@ private:
     std::mutex m_mutex;
     std::uint64_t m_version = 0;  // 0 while nothing has been handed
     MemoList m_handed;
+    bool m_handed_ids_unique = false;  // known to hold each id once
 };
 
 // A responder for a call of a page holding `held`: memo lists go through

@@ -48,6 +48,41 @@ struct ChangeCase {
     bool ordered;  // the reply carries the new order
 };
 
+// Hands a page the board, changes it as `c` says and checks the reply. The
+// page holds the board from the whole list, or from a change set (a later
+// reply is found by a different walk while the order stays).
+void check_change(const ChangeCase& c, bool through_change_set)
+{
+    PageList list;
+    MemoList before = board();
+    std::uint64_t version = json::parse(list.reply_for(std::nullopt, before)).at("version");
+    if (through_change_set) {
+        before.edit(at(before, "p")).title = "touched";
+        json step = json::parse(list.reply_for(version, before));
+        ASSERT_EQ(ids_in(step.at("changed")), std::vector<std::string>{"p"});
+        version = step.at("version");
+    }
+
+    MemoList after = before;
+    c.change(after);
+    order_memos(after);
+    json reply = json::parse(list.reply_for(version, after));
+
+    EXPECT_FALSE(reply.contains("memos"));
+    EXPECT_EQ(reply.at("base"), version);
+    EXPECT_GT(reply.at("version").get<std::uint64_t>(), version);
+    EXPECT_EQ(reply.at("renumbered"), true);
+    EXPECT_EQ(ids_in(reply.at("changed")), c.changed);
+    EXPECT_EQ(ids_in(reply.at("removed")), c.removed);
+    EXPECT_EQ(reply.contains("order"), c.ordered);
+    if (c.ordered) {
+        EXPECT_EQ(ids_in(reply.at("order")), ids_of(after));
+    }
+    for (const json& record : reply.at("changed")) {
+        EXPECT_EQ(record, json::parse(to_reply_text(after[at(after, record.at("id").get<std::string>())])));
+    }
+}
+
 TEST(PageList, HandsOnlyWhatChangedSinceTheVersionThePageHolds)
 {
     const ChangeCase cases[] = {
@@ -64,28 +99,9 @@ TEST(PageList, HandsOnlyWhatChangedSinceTheVersionThePageHolds)
         {"pin", [](MemoList& m) { m.edit(at(m, "c")).pinned = true; }, {"c"}, {}, true},
     };
     for (const ChangeCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        PageList list;
-        json first = json::parse(list.reply_for(std::nullopt, board()));
-        const std::uint64_t version = first.at("version");
-
-        MemoList after = board();
-        c.change(after);
-        order_memos(after);
-        json reply = json::parse(list.reply_for(version, after));
-
-        EXPECT_FALSE(reply.contains("memos"));
-        EXPECT_EQ(reply.at("base"), version);
-        EXPECT_GT(reply.at("version").get<std::uint64_t>(), version);
-        EXPECT_EQ(reply.at("renumbered"), true);
-        EXPECT_EQ(ids_in(reply.at("changed")), c.changed);
-        EXPECT_EQ(ids_in(reply.at("removed")), c.removed);
-        EXPECT_EQ(reply.contains("order"), c.ordered);
-        if (c.ordered) {
-            EXPECT_EQ(ids_in(reply.at("order")), ids_of(after));
-        }
-        for (const json& record : reply.at("changed")) {
-            EXPECT_EQ(record, json::parse(to_reply_text(after[at(after, record.at("id").get<std::string>())])));
+        for (bool through_change_set : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (through_change_set ? " after a change set" : " after the whole list"));
+            check_change(c, through_change_set);
         }
     }
 }
@@ -115,6 +131,19 @@ TEST(PageList, APageWithoutTheListHandedLastGetsTheWholeList)
         EXPECT_FALSE(reply.contains("base"));
         EXPECT_EQ(reply.at("memos"), json::parse(to_reply_text(after)));
         EXPECT_GT(reply.at("version").get<std::uint64_t>(), version);
+    }
+}
+
+TEST(PageList, AListWithAnIdTwiceGoesWhole)
+{
+    MemoList twice{make_memo("a", false, 0), make_memo("a", false, 1), make_memo("b", false, 2)};
+    PageList list;
+    std::uint64_t version = json::parse(list.reply_for(std::nullopt, twice)).at("version");
+    for (int step = 0; step < 2; ++step) {
+        twice.edit(1).title = "step " + std::to_string(step);
+        json reply = json::parse(list.reply_for(version, twice));
+        EXPECT_EQ(reply.at("memos"), json::parse(to_reply_text(twice)));
+        version = reply.at("version");
     }
 }
 
