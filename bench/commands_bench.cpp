@@ -5,7 +5,7 @@
 //
 // Each command is timed twice: in this process through the dispatcher, reply
 // text included, on a state that already holds the list, as in the running
-// program; and as the round trip through a norvane-bridge process (the
+// program (the window's page takes the change since the list it holds); and as the round trip through a norvane-bridge process (the
 // request line written, the reply line read back whole), the way the page's
 // calls travel. The bridge defaults to the one beside this program.
 
@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,7 @@
 
 #include "commands/app_handle.h"
 #include "commands/dispatcher.h"
+#include "commands/page_list.h"
 #include "platform/folders.h"
 #include "store/memo.h"
 #include "store/memo_json.h"
@@ -75,13 +77,18 @@ private:
 
 class CountingResponder final : public Responder {
 public:
-    void resolve(std::string json_text) override { bytes = json_text.size(); }
+    void resolve(std::string json_text) override
+    {
+        bytes = json_text.size();
+        text = std::move(json_text);
+    }
     void reject(std::string json_text) override
     {
         std::fprintf(stderr, "command failed: %s\n", json_text.c_str());
         std::exit(1);
     }
     std::size_t bytes = 0;
+    std::string text;
 };
 
 // Memos of realistic texts, about 300 bytes each in the store file.
@@ -323,12 +330,27 @@ Row measure(std::size_t count, int repetitions, const std::string& bridge_progra
     const std::filesystem::path folder = root / "Documents" / "Norvane";
     const std::string file_bytes = to_file_text(memos);
 
+    PageList page_list;
+    std::optional<std::uint64_t> held;
     auto call = [&](std::string_view command, const json& args) {
+        // Called as the window calls: the page says which version of the
+        // list it holds and takes the change since then.
         auto responder = std::make_shared<CountingResponder>();
-        if (!dispatch(app, state, command, args, responder) || responder->bytes == 0) {
+        if (!dispatch(app, state, command, args, page_list_reply(page_list, PageHeld{true, held}, responder)) ||
+            responder->bytes == 0) {
             std::fprintf(stderr, "%s gave no reply\n", std::string{command}.c_str());
             std::exit(1);
         }
+        // The version is near the front of either form of reply.
+        const std::string_view text = responder->text;
+        const std::size_t at = text.find("\"version\":");
+        std::uint64_t version = 0;
+        if (at == std::string_view::npos ||
+            std::from_chars(text.data() + at + 10, text.data() + text.size(), version).ec != std::errc{}) {
+            std::fprintf(stderr, "%s gave a reply without a version\n", std::string{command}.c_str());
+            std::exit(1);
+        }
+        held = version;
     };
     call("load_memos", json::object());
     BridgeProcess bridge(bridge_program, bridge_home);
@@ -443,7 +465,8 @@ int main(int argc, char** argv)
     std::printf("Median of %d runs, milliseconds (ratio to the bare crash-safe write of the same bytes:\n"
                 "temporary file, fsync, rename, fsync of the folder; %d bare writes per size, interleaved)\n\n",
                 repetitions, 2 * repetitions);
-    std::printf("In process, through the dispatcher, reply text included\n\n");
+    std::printf("In process, through the dispatcher as the window calls it, reply text included (the change\n"
+                "since the list the page holds)\n\n");
     print_table(rows, &Row::medians);
     std::printf("\nRound trip through norvane-bridge (request line written, reply line read whole)\n\n");
     print_table(rows, &Row::bridge_medians);
