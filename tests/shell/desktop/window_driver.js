@@ -37,8 +37,11 @@ export async function makeHome(memosText) {
 
 export const storeFile = (home) => path.join(home, 'Documents', 'Norvane', 'memos.json');
 
+// The program's helper processes may still be writing their caches there for
+// a moment after the session ends, which fails a removal with ENOTEMPTY; rm
+// tries again a few times.
 export async function removeHome(home) {
-  await rm(home, { recursive: true, force: true });
+  await rm(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 // Polls `probe` until it returns something other than undefined/false.
