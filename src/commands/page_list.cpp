@@ -164,7 +164,10 @@ std::string PageList::reply_for(std::optional<std::uint64_t> held, MemoList memo
 {
     std::lock_guard lock(m_mutex);
     std::optional<std::string> reply;
-    if (m_version != 0 && held == m_version) {
+    // A page that names an earlier version handed it has calls in flight
+    // whose replies, ahead of this one, bring it to the version handed last;
+    // the change set starts there, and the page applies it only when it does.
+    if (m_version != 0 && held && *held != 0 && *held <= m_version) {
         const std::uint64_t next = memos == m_handed ? m_version : m_version + 1;
         if (m_handed_ids_unique) reply = change_in_place(m_version, next, m_handed, memos);
         if (!reply) reply = change_set(m_version, next, m_handed, memos);

@@ -42,9 +42,10 @@ PageHeld read_page_held(const nlohmann::json& call);
 //                                 among the changed
 class PageList {
 public:
-    // The reply that brings a page holding version `held` to `memos`: a change
-    // set when it holds the list last handed, else the whole list. `memos`
-    // becomes the list handed.
+    // The reply that brings a page to `memos`: a change set from the list
+    // last handed when `held` is a version handed to it (an earlier one when
+    // calls were in flight), else the whole list. `memos` becomes the list
+    // handed.
     std::string reply_for(std::optional<std::uint64_t> held, MemoList memos);
 
 private:

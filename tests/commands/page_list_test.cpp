@@ -134,6 +134,22 @@ TEST(PageList, APageWithoutTheListHandedLastGetsTheWholeList)
     }
 }
 
+TEST(PageList, ACallMadeWhileAnotherWasInFlightStartsFromTheOthersReply)
+{
+    PageList list;
+    const std::uint64_t version = json::parse(list.reply_for(std::nullopt, board())).at("version");
+    MemoList first = board();
+    first.edit(at(first, "a")).title = "first";
+    MemoList second = first;
+    second.edit(at(second, "b")).title = "second";
+
+    // Both calls were made holding `version`; the first reply reaches the page first.
+    json one = json::parse(list.reply_for(version, first));
+    json two = json::parse(list.reply_for(version, second));
+    EXPECT_EQ(two.at("base"), one.at("version"));
+    EXPECT_EQ(ids_in(two.at("changed")), std::vector<std::string>{"b"});
+}
+
 TEST(PageList, AListWithAnIdTwiceGoesWhole)
 {
     MemoList twice{make_memo("a", false, 0), make_memo("a", false, 1), make_memo("b", false, 2)};
