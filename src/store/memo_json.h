@@ -38,6 +38,10 @@ bool is_file_text_of(const MemoList& memos, std::string_view text);
 std::string to_reply_text(const MemoList& memos);
 std::string to_reply_text(const Memo& memo);
 
+// Appends `text` to `out` as a JSON string, quotation marks included, escaped
+// as the texts of the file and the replies are.
+void append_json_string(std::string& out, std::string_view text);
+
 // Whether reading the file text of `memos` gives `memos` back, normalised and
 // all: every text is valid UTF-8, no title is blank and every colour is one of
 // the ten (the list is in canonical order whenever it is written).

@@ -277,6 +277,17 @@ std::string to_reply_text(const Memo& memo)
     return write_object<Layout::Compact>(memo, stamp);
 }
 
+void append_json_string(std::string& out, std::string_view text)
+{
+    const std::size_t start = out.size();
+    out.resize(start + text.size() * k_escape_growth + 2);
+    char* at = out.data() + start;
+    *at++ = '"';
+    at = write_string_body(at, text);
+    *at++ = '"';
+    out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
 bool reads_back_as_written(const MemoList& memos)
 {
     std::string stamp;

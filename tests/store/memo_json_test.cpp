@@ -196,6 +196,25 @@ TEST(MemoJson, StrayBytesAreWrittenAsReplacementCharacters)
     EXPECT_TRUE(parse_memo_list(text).has_value());
 }
 
+TEST(MemoJson, AJsonStringIsEscapedAsTheRepliesAre)
+{
+    struct Case {
+        std::string text;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"", R"("")"},
+        {"00000000-0000-4000-8000-000000000001", R"("00000000-0000-4000-8000-000000000001")"},
+        {"a\"b\\c\n\t\x01 한", R"("a\"b\\c\n\t\u0001 한")"},
+        {"a\xff", "\"a\xEF\xBF\xBD\""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "[";
+        append_json_string(out, c.text);
+        EXPECT_EQ(out, "[" + c.want);
+    }
+}
+
 // A complete memo object whose members can be replaced or left out, so each
 // reader case shows only what it changes.
 std::string memo_object(std::vector<std::pair<std::string, std::string>> changes = {})
