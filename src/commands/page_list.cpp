@@ -13,11 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string json_text(const std::string& text)
-{
-    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 // Whether each memo's sort_order is its place in its group, as the canonical
 // order numbers them.
 bool numbered_by_place(const MemoList& memos)
@@ -51,10 +46,11 @@ std::string change_set_text(std::uint64_t base, std::uint64_t version, bool renu
                       ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
                       "],\"removed\":[" + removed + "]";
     if (order != nullptr) {
+        out.reserve(out.size() + order->size() * (order->empty() ? 0 : (*order)[0].id.size() + 3) + 16);
         out += ",\"order\":[";
         for (std::size_t i = 0; i < order->size(); ++i) {
             if (i > 0) out += ',';
-            out += json_text((*order)[i].id);
+            append_json_string(out, (*order)[i].id);
         }
         out += ']';
     }
@@ -72,23 +68,29 @@ std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version,
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (!was_at.emplace(before[i].id, i).second) return std::nullopt;
     }
-    std::unordered_set<std::string_view> now;
-    now.reserve(after.size());
-    for (const Memo& memo : after) {
-        if (!now.insert(memo.id).second) return std::nullopt;
-    }
     const bool renumbered = numbered_by_place(after);
 
+    // Each memo of `after` is matched to its place in `before`; a place taken
+    // twice, or a new id twice, is an id twice in `after`. The order stays
+    // when nothing was added and the places taken keep rising.
+    std::vector<char> kept(before.size(), 0);
+    std::unordered_set<std::string_view> added;
+    bool reordered = false;
+    std::size_t last_place = 0;
     std::string changed;
-    bool added = false;
     for (std::size_t i = 0; i < after.size(); ++i) {
         auto found = was_at.find(after[i].id);
         bool differs = true;
         if (found == was_at.end()) {
-            added = true;
+            if (!added.insert(after[i].id).second) return std::nullopt;
         } else {
-            const Memo& old = before[found->second];
-            differs = &before.entry(found->second) != &after.entry(i) &&
+            const std::size_t place = found->second;
+            if (kept[place] != 0) return std::nullopt;
+            kept[place] = 1;
+            if (place < last_place) reordered = true;
+            last_place = place;
+            const Memo& old = before[place];
+            differs = &before.entry(place) != &after.entry(i) &&
                       !(renumbered ? same_but_place(old, after[i]) : old == after[i]);
         }
         if (differs) {
@@ -96,16 +98,12 @@ std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version,
             changed += to_reply_text(after[i]);
         }
     }
+    reordered = reordered || !added.empty();
     std::string removed;
-    std::size_t kept = 0;  // the memos of `before` still there, walked in order beside `after`
-    bool reordered = added;
-    for (const Memo& memo : before) {
-        if (!now.contains(memo.id)) {
-            if (!removed.empty()) removed += ',';
-            removed += json_text(memo.id);
-        } else if (!reordered && after[kept++].id != memo.id) {
-            reordered = true;
-        }
+    for (std::size_t place = 0; place < before.size(); ++place) {
+        if (kept[place] != 0) continue;
+        if (!removed.empty()) removed += ',';
+        append_json_string(removed, before[place].id);
     }
 
     return change_set_text(base, version, renumbered, changed, removed, reordered ? &after : nullptr);

@@ -152,14 +152,34 @@ TEST(PageList, ACallMadeWhileAnotherWasInFlightStartsFromTheOthersReply)
 
 TEST(PageList, AListWithAnIdTwiceGoesWhole)
 {
-    MemoList twice{make_memo("a", false, 0), make_memo("a", false, 1), make_memo("b", false, 2)};
-    PageList list;
-    std::uint64_t version = json::parse(list.reply_for(std::nullopt, twice)).at("version");
-    for (int step = 0; step < 2; ++step) {
-        twice.edit(1).title = "step " + std::to_string(step);
-        json reply = json::parse(list.reply_for(version, twice));
-        EXPECT_EQ(reply.at("memos"), json::parse(to_reply_text(twice)));
-        version = reply.at("version");
+    // Each list is handed whole, then unchanged (a change set where the ids
+    // allow one), then changed: the changed list must go whole.
+    struct Case {
+        const char* name;
+        MemoList handed;
+        std::function<void(MemoList&)> change;
+    };
+    const Case cases[] = {
+        {"handed with an id twice",
+         MemoList{make_memo("a", false, 0), make_memo("a", false, 1), make_memo("b", false, 2)},
+         [](MemoList& m) { m.edit(1).title = "changed"; }},
+        {"a kept id twice", board(), [](MemoList& m) { m.edit(at(m, "b")).id = "a"; }},
+        {"a new id twice", board(), [](MemoList& m) {
+             m.push_back(make_memo("e", false, 9));
+             m.push_back(make_memo("e", false, 10));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageList list;
+        std::uint64_t version = json::parse(list.reply_for(std::nullopt, c.handed)).at("version");
+        MemoList held = c.handed;
+        json step = json::parse(list.reply_for(version, held));
+        version = step.at("version");
+        MemoList after = held;
+        c.change(after);
+        json reply = json::parse(list.reply_for(version, after));
+        EXPECT_EQ(reply.at("memos"), json::parse(to_reply_text(after)));
     }
 }
 
