@@ -268,7 +268,15 @@ try {
     const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
     for (let run = 1; run <= runs; run++) {
       for (const kind of kinds) {
-        const timed = await scene(probe, kind, count, files);
+        let timed;
+        try {
+          timed = await scene(probe, kind, count, files);
+        } catch (error) {
+          // A bare page of very many static cards may not answer a click within
+          // the probe's two minutes at all; the other program's figures stand.
+          console.log(`${kind.padEnd(6)} ${String(count).padStart(6)} run ${run}: no figures (${error.message.split('\n')[0]})`);
+          continue;
+        }
         await sleep(300);
         const start = await firstBoard(kind, count, files, timed.region);
         await sleep(300);
