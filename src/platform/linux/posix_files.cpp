@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include "platform/gathered_write.h"
 #include "platform/linux/errno_text.h"
 #include "platform/utf8.h"
 
@@ -20,7 +21,6 @@
 #include <mutex>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 namespace norvane::platform {
 
@@ -129,30 +129,13 @@ Result<void> write_bytes(int fd, const char* data, std::size_t left)
     return {};
 }
 
-// Writes the pieces one after another. Small pieces are gathered into a
-// buffer of 64 KiB, which stays in the processor's cache and is reused from
-// one write to the next; large ones go straight from where they are. The
-// kernel copies one long run far quicker than many short ones: a store of
-// 10,000 memos is 20,000 pieces, and handing them over through writev took
-// twice the processor time of the same bytes in one buffer.
+// Writes the pieces one after another, gathered into 64 KiB at a time, which
+// stays in the processor's cache: handing a store of 10,000 memos to writev
+// as its 20,000 pieces took twice the processor time of the same bytes in one run.
 Result<void> write_all(int fd, std::span<const std::string_view> pieces)
 {
-    constexpr std::size_t k_buffer_size = std::size_t{1} << 16;
-    std::vector<char> buffer(k_buffer_size);
-    std::size_t used = 0;
-    for (const std::string_view piece : pieces) {
-        if (used + piece.size() > k_buffer_size) {
-            if (auto written = write_bytes(fd, buffer.data(), used); !written) return written;
-            used = 0;
-        }
-        if (piece.size() >= k_buffer_size) {
-            if (auto written = write_bytes(fd, piece.data(), piece.size()); !written) return written;
-        } else {
-            std::memcpy(buffer.data() + used, piece.data(), piece.size());
-            used += piece.size();
-        }
-    }
-    return write_bytes(fd, buffer.data(), used);
+    return write_gathered(pieces, std::size_t{1} << 16,
+                          [fd](const char* data, std::size_t size) { return write_bytes(fd, data, size); });
 }
 
 }  // namespace

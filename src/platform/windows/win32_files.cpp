@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/gathered_write.h"
 #include "platform/utf8.h"
 #include "platform/windows/file_faults.h"
 #include "platform/windows/win32_text.h"
@@ -245,29 +246,11 @@ tl::expected<void, DWORD> write_bytes(HANDLE file, const char* data, std::size_t
 }
 
 // Writes the pieces one after another. Windows has no gathering write for
-// ordinary files, so small pieces are gathered into one buffer of a fixed
-// size and large ones written straight from where they are.
+// ordinary files, so the pieces are gathered into a buffer of 1 MiB at a time.
 tl::expected<void, DWORD> write_all(HANDLE file, std::span<const std::string_view> pieces)
 {
-    constexpr std::size_t k_buffer_size = std::size_t{1} << 20;
-    std::string buffer;
-    buffer.reserve(k_buffer_size);
-    auto flush = [&]() -> tl::expected<void, DWORD> {
-        auto written = write_bytes(file, buffer.data(), buffer.size());
-        buffer.clear();
-        return written;
-    };
-    for (const std::string_view piece : pieces) {
-        if (buffer.size() + piece.size() > k_buffer_size) {
-            if (auto written = flush(); !written) return written;
-        }
-        if (piece.size() >= k_buffer_size) {
-            if (auto written = write_bytes(file, piece.data(), piece.size()); !written) return written;
-        } else {
-            buffer.append(piece);
-        }
-    }
-    return flush();
+    return write_gathered(pieces, std::size_t{1} << 20,
+                          [file](const char* data, std::size_t size) { return write_bytes(file, data, size); });
 }
 
 // Moves the finished temporary file over the store file, waiting a little
