@@ -4,10 +4,11 @@
 //   build/release/commands_bench [repetitions] [path of norvane-bridge] [one store size]
 //
 // Each command is timed twice: in this process through the dispatcher, reply
-// text included, on a state that already holds the list, as in the running
-// program (the window's page takes the change since the list it holds); and as the round trip through a norvane-bridge process (the
-// request line written, the reply line read back whole), the way the page's
-// calls travel. The bridge defaults to the one beside this program.
+// text included, on a state that already holds the list, as the window calls
+// it (its page takes the change since the list it holds); and as the round
+// trip through a norvane-bridge process (the request line written, the whole
+// list's reply line read back). The bridge defaults to the one beside this
+// program.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -77,17 +78,12 @@ private:
 
 class CountingResponder final : public Responder {
 public:
-    void resolve(std::string json_text) override
-    {
-        bytes = json_text.size();
-        text = std::move(json_text);
-    }
+    void resolve(std::string json_text) override { text = std::move(json_text); }
     void reject(std::string json_text) override
     {
         std::fprintf(stderr, "command failed: %s\n", json_text.c_str());
         std::exit(1);
     }
-    std::size_t bytes = 0;
     std::string text;
 };
 
@@ -337,16 +333,17 @@ Row measure(std::size_t count, int repetitions, const std::string& bridge_progra
         // list it holds and takes the change since then.
         auto responder = std::make_shared<CountingResponder>();
         if (!dispatch(app, state, command, args, page_list_reply(page_list, PageHeld{true, held}, responder)) ||
-            responder->bytes == 0) {
+            responder->text.empty()) {
             std::fprintf(stderr, "%s gave no reply\n", std::string{command}.c_str());
             std::exit(1);
         }
         // The version is near the front of either form of reply.
+        constexpr std::string_view key = "\"version\":";
         const std::string_view text = responder->text;
-        const std::size_t at = text.find("\"version\":");
+        const std::size_t at = text.find(key);
         std::uint64_t version = 0;
         if (at == std::string_view::npos ||
-            std::from_chars(text.data() + at + 10, text.data() + text.size(), version).ec != std::errc{}) {
+            std::from_chars(text.data() + at + key.size(), text.data() + text.size(), version).ec != std::errc{}) {
             std::fprintf(stderr, "%s gave a reply without a version\n", std::string{command}.c_str());
             std::exit(1);
         }

@@ -46,7 +46,6 @@ std::string change_set_text(std::uint64_t base, std::uint64_t version, bool renu
                       ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
                       "],\"removed\":[" + removed + "]";
     if (order != nullptr) {
-        out.reserve(out.size() + order->size() * (order->empty() ? 0 : (*order)[0].id.size() + 3) + 16);
         out += ",\"order\":[";
         for (std::size_t i = 0; i < order->size(); ++i) {
             if (i > 0) out += ',';
