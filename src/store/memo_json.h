@@ -31,6 +31,29 @@ struct FilePieces {
 };
 FilePieces file_text_pieces(const MemoList& memos);
 
+// The store file's text of one memo list, kept whole with where each memo's
+// text ends in it. Made the text of another list, it rewrites in place only
+// the runs of memos that are not the very same shared memos at the same
+// place, so that a command which changed one memo pays for that memo alone
+// and the file goes out as one run of bytes.
+class FileImage {
+public:
+    // Becomes the store file's text of `memos`.
+    void update(const MemoList& memos);
+
+    std::string_view text() const { return m_text; }
+    // Whether reading the text gives the list back (see reads_back_as_written).
+    bool reads_back_as_written() const { return m_unreadable == 0; }
+
+private:
+    void rebuild(const MemoList& memos);
+
+    MemoList m_memos;                  // the list the text is of, holding its memos
+    std::string m_text;
+    std::vector<std::size_t> m_ends;   // where each memo's text ends
+    std::size_t m_unreadable = 0;      // memos whose text does not read back as they are
+};
+
 // Whether `text` is, byte for byte, the store file's text of `memos`.
 bool is_file_text_of(const MemoList& memos, std::string_view text);
 

@@ -1,6 +1,7 @@
 #include "store/memo_json.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -203,6 +204,8 @@ constexpr std::string_view k_empty_list = "[]";
 constexpr std::string_view k_file_open = "[\n  ";
 constexpr std::string_view k_file_between = ",\n  ";
 constexpr std::string_view k_file_close = "\n]";
+// A memo's place in the text does not depend on whether it comes first.
+static_assert(k_file_open.size() == k_file_between.size());
 
 }  // namespace
 
@@ -226,6 +229,116 @@ FilePieces file_text_pieces(const MemoList& memos)
     result.pieces.push_back(k_file_close);
     result.size += k_file_open.size() + (memos.size() - 1) * k_file_between.size() + k_file_close.size();
     return result;
+}
+
+void FileImage::rebuild(const MemoList& memos)
+{
+    const FilePieces file = file_text_pieces(memos);
+    // Room to grow, so that a memo that becomes longer moves what follows it
+    // instead of the whole text moving to a larger block.
+    m_text.clear();
+    m_text.reserve(file.size + file.size / 8);
+    m_ends.clear();
+    m_ends.reserve(memos.size());
+    m_unreadable = 0;
+    std::string stamp;
+    for (std::size_t i = 0; i < file.pieces.size(); ++i) {
+        m_text.append(file.pieces[i]);
+        // Every memo's text is the piece after its opening or separator.
+        if (i % 2 == 1) {
+            m_ends.push_back(m_text.size());
+            if (!texts_of(memos, i / 2, stamp).reads_back_as_is) ++m_unreadable;
+        }
+    }
+    m_memos = memos;
+}
+
+void FileImage::update(const MemoList& memos)
+{
+    // "[]" has no memo to keep.
+    if (m_memos.empty() || memos.empty()) return rebuild(memos);
+
+    // Runs of places whose memo is not the one the text holds there: a memo
+    // shared with the list of the text is the same memo unchanged, since a
+    // shared memo is copied before it changes. A list that grew or shrank
+    // also ends in a run that replaces what lies past the shorter one.
+    struct Run {
+        std::size_t from;
+        std::size_t old_to;
+        std::size_t new_to;
+    };
+    // Past this many, one pass over the whole text is quicker than moving
+    // what follows each run.
+    constexpr std::size_t k_most_runs = 16;
+    std::vector<Run> runs;
+    const std::size_t common = std::min(m_memos.size(), memos.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (&m_memos.entry(i) == &memos.entry(i)) continue;
+        if (!runs.empty() && runs.back().old_to == i) {
+            runs.back().old_to = runs.back().new_to = i + 1;
+        } else if (runs.size() == k_most_runs) {
+            return rebuild(memos);
+        } else {
+            runs.push_back({i, i + 1, i + 1});
+        }
+    }
+    if (m_memos.size() != memos.size()) {
+        if (runs.empty() || runs.back().old_to != common) runs.push_back({common, common, common});
+        runs.back().old_to = m_memos.size();
+        runs.back().new_to = memos.size();
+    }
+
+    // From the last run back, so that the places of the earlier ones hold.
+    std::string stamp;
+    std::vector<std::size_t> ends;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        // A memo's part of the text is its separator (the opening for the
+        // first) and its object; the run starts where the memo before it ends.
+        const std::size_t begin = run->from == 0 ? 0 : m_ends[run->from - 1];
+        const std::size_t old_end = run->old_to == run->from ? begin : m_ends[run->old_to - 1];
+        ends.clear();
+        std::size_t at = begin;
+        for (std::size_t i = run->from; i < run->new_to; ++i) {
+            const detail::MemoTexts& texts = texts_of(memos, i, stamp);
+            at += k_file_between.size() + texts.file.size();
+            ends.push_back(at);
+            if (!texts.reads_back_as_is) ++m_unreadable;
+        }
+        for (std::size_t i = run->from; i < run->old_to; ++i) {
+            if (!texts_of(m_memos, i, stamp).reads_back_as_is) --m_unreadable;
+        }
+
+        // Move what follows, then write the run's memos over their place.
+        const std::size_t new_end = at;
+        const std::size_t tail = m_text.size() - old_end;
+        if (new_end > old_end) m_text.resize(m_text.size() + (new_end - old_end));
+        std::memmove(m_text.data() + new_end, m_text.data() + old_end, tail);
+        if (new_end < old_end) m_text.resize(new_end + tail);
+        char* out = m_text.data() + begin;
+        for (std::size_t i = run->from; i < run->new_to; ++i) {
+            const std::string_view separator = i == 0 ? k_file_open : k_file_between;
+            std::memcpy(out, separator.data(), separator.size());
+            out += separator.size();
+            const std::string& file = texts_of(memos, i, stamp).file;
+            std::memcpy(out, file.data(), file.size());
+            out += file.size();
+        }
+
+        const auto shift = static_cast<std::ptrdiff_t>(new_end) - static_cast<std::ptrdiff_t>(old_end);
+        if (shift != 0) {
+            for (std::size_t k = run->old_to; k < m_ends.size(); ++k) {
+                m_ends[k] = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_ends[k]) + shift);
+            }
+        }
+        const auto first = m_ends.begin() + static_cast<std::ptrdiff_t>(run->from);
+        if (run->old_to == run->new_to) {
+            std::copy(ends.begin(), ends.end(), first);
+        } else {
+            m_ends.insert(m_ends.erase(first, first + static_cast<std::ptrdiff_t>(run->old_to - run->from)),
+                          ends.begin(), ends.end());
+        }
+    }
+    m_memos = memos;
 }
 
 bool is_file_text_of(const MemoList& memos, std::string_view text)

@@ -100,7 +100,10 @@ Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, c
 
     if (auto changed = change(memos); !changed) return fail(std::move(changed.error()));
     order_memos(memos);
-    auto written = file->write(memos, *now);
+    auto written = [&] {
+        std::lock_guard image_lock(state.m_image_mutex);
+        return file->write(memos, *now, &state.m_image);
+    }();
     // The held list stands for the file only when the file reads back as it;
     // otherwise the next command reads the file (fallback titles and all).
     if (!written) {

@@ -6,9 +6,14 @@
 
 #include "platform/result.h"
 #include "store/memo.h"
+#include "store/memo_json.h"
 #include "store/store_file.h"
 
 namespace norvane {
+
+// One change of the memo list: checks `memos` and changes them in place, or
+// fails with one message, and then nothing is written.
+using MemoChange = std::function<Result<void>(MemoList& memos)>;
 
 // The in-memory memo list shared by all commands, behind one lock that is held
 // only while the list is copied out or replaced, together with the version of
@@ -23,6 +28,12 @@ private:
     friend MemoList copy_state(MemoState& state);
     friend struct HeldMemos copy_held(MemoState& state);
     friend void replace_state(MemoState& state, const MemoList& memos, std::optional<StoreFileVersion> version);
+    friend Result<MemoList> change_memos(const StoreLocation& location, MemoState& state, const MemoChange& change);
+
+    // The text of the list last written, which the next write brings up to
+    // date; used by one write at a time.
+    std::mutex m_image_mutex;
+    FileImage m_image;
 
     std::mutex m_mutex;
     bool m_held = false;
@@ -43,10 +54,6 @@ MemoList copy_state(MemoState& state);
 // Makes a copy of `memos` the state's list, for the store file `version` it
 // matches (none: not known to match the file), and hands `memos` back.
 MemoList publish_memos(MemoState& state, MemoList memos, std::optional<StoreFileVersion> version = std::nullopt);
-
-// One change of the memo list: checks `memos` and changes them in place, or
-// fails with one message, and then nothing is written.
-using MemoChange = std::function<Result<void>(MemoList& memos)>;
 
 // Runs `change` on the memo list as the store holds it now and commits the
 // result, with the store's writer lock held from the look at the file to the

@@ -216,14 +216,22 @@ void StoreFile::back_up()
 }
 
 tl::expected<StoreWritten, StoreWriteFailure> StoreFile::write(const MemoList& memos,
-                                                              const std::optional<StoreFileVersion>& before)
+                                                              const std::optional<StoreFileVersion>& before,
+                                                              FileImage* image)
 {
     using Failure = tl::unexpected<StoreWriteFailure>;
     if (auto locked = lock(); !locked) return Failure(StoreWriteFailure{std::move(locked.error()), {}});
     if (before) back_up();
-    // Producing the text cannot fail: every value has a JSON form. It is
-    // written from each memo's kept text, never joined into one string.
-    const FilePieces text = file_text_pieces(memos);
+    // Producing the text cannot fail: every value has a JSON form. Without an
+    // image it is written from each memo's kept text, never joined into one string.
+    FilePieces text;
+    if (image != nullptr) {
+        image->update(memos);
+        text.pieces.push_back(image->text());
+        text.reads_back_as_written = image->reads_back_as_written();
+    } else {
+        text = file_text_pieces(memos);
+    }
     // Every writer makes its temporary files only while holding the lock, so
     // any found now belong to a writer that died before it could clean up.
     platform::remove_leftover_temp_files(*m_lock, m_target);

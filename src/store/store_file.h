@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/result.h"
 #include "store/memo.h"
+#include "store/memo_json.h"
 
 namespace norvane {
 
@@ -114,9 +115,11 @@ public:
     // and today has no backup yet, the file is first copied to the backup
     // folder, which then keeps the newest backups up to today (backups dated
     // later are left alone). A backup that cannot be made is reported in one
-    // line on standard error and does not stop the write.
+    // line on standard error and does not stop the write. With `image`, the
+    // text is made by bringing that image up to `memos`.
     tl::expected<StoreWritten, StoreWriteFailure> write(const MemoList& memos,
-                                                       const std::optional<StoreFileVersion>& before);
+                                                       const std::optional<StoreFileVersion>& before,
+                                                       FileImage* image = nullptr);
 
 private:
     StoreFile(const StoreLocation& location, std::filesystem::path path, std::filesystem::path target)

@@ -98,11 +98,16 @@ void expect_holds(const MemoList& list, const std::vector<Memo>& want)
     EXPECT_EQ(to_reply_text(list), reference::to_reply_text(want));
 }
 
+// Also a file image, brought each step to the list a writer would write: the
+// copy, whether or not it is then kept, so that the next step's list may
+// differ from the image's in runs of every shape (a grown or shrunk tail, a
+// shuffle, an emptied list).
 TEST(MemoList, TextsAreThoseOfTheWholeListWriterThroughRandomChanges)
 {
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         RandomLists random(seed);
+        FileImage image;
         MemoList list;
         std::vector<Memo> plain;
         for (std::size_t n = random.below(25); n > 0; --n) {
@@ -153,6 +158,9 @@ TEST(MemoList, TextsAreThoseOfTheWholeListWriterThroughRandomChanges)
             order_memos(copy);
             order_plainly(plain_copy);
             expect_holds(copy, plain_copy);
+            image.update(copy);
+            EXPECT_EQ(image.text(), reference::to_file_text(plain_copy));
+            EXPECT_EQ(image.reads_back_as_written(), reads_back_as_written(copy));
             // Whatever the copy went through, the list it was taken from is untouched.
             expect_holds(list, plain);
             if (random.below(3) != 0) {
