@@ -1,5 +1,6 @@
 #include "commands/page_list.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,34 +58,85 @@ std::string change_set_text(std::uint64_t base, std::uint64_t version, bool renu
     return out;
 }
 
-// The change from `before` to `after`, or nothing when it cannot be told as
-// one (an id twice in a list).
-std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version, const MemoList& before,
-                                      const MemoList& after)
+// A memo of `after` that `before` does not hold.
+constexpr std::size_t k_new = static_cast<std::size_t>(-1);
+
+// Matches each memo of `after` to its place in `before` by id into `places`;
+// false when an id is twice in either list.
+bool match_by_id(const MemoList& before, const MemoList& after, std::vector<std::size_t>& places)
 {
     std::unordered_map<std::string_view, std::size_t> was_at;
     was_at.reserve(before.size());
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!was_at.emplace(before[i].id, i).second) return std::nullopt;
+        if (!was_at.emplace(before[i].id, i).second) return false;
+    }
+    // A place taken twice, or a new id twice, is an id twice in `after`.
+    std::vector<char> taken(before.size(), 0);
+    std::unordered_set<std::string_view> added;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        auto found = was_at.find(after[i].id);
+        if (found == was_at.end()) {
+            if (!added.insert(after[i].id).second) return false;
+            places[i] = k_new;
+        } else {
+            if (taken[found->second] != 0) return false;
+            taken[found->second] = 1;
+            places[i] = found->second;
+        }
+    }
+    return true;
+}
+
+// The same for a `before` known to hold each id once, sparing most lookups: a
+// memo of `after` that is the very memo `before` shares at the same place is
+// matched there, and only the rest of `before` is indexed by id. Gives up on
+// a memo not found among the rest, which is new or an id twice; then every id
+// has to be looked at.
+bool match_mostly_in_place(const MemoList& before, const MemoList& after, std::vector<std::size_t>& places)
+{
+    std::vector<char> taken(before.size(), 0);
+    const std::size_t common = std::min(before.size(), after.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        places[i] = i < common && &before.entry(i) == &after.entry(i) ? i : k_new;
+        if (places[i] != k_new) taken[i] = 1;
+    }
+    std::unordered_map<std::string_view, std::size_t> rest;
+    for (std::size_t place = 0; place < before.size(); ++place) {
+        if (taken[place] == 0) rest.emplace(before[place].id, place);
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (places[i] != k_new) continue;
+        auto found = rest.find(after[i].id);
+        if (found == rest.end() || taken[found->second] != 0) return false;
+        taken[found->second] = 1;
+        places[i] = found->second;
+    }
+    return true;
+}
+
+// The change from `before` to `after`, or nothing when it cannot be told as
+// one (an id twice in a list). `before_unique` says that `before` is known to
+// hold each id once.
+std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version, const MemoList& before,
+                                      const MemoList& after, bool before_unique)
+{
+    std::vector<std::size_t> places(after.size(), k_new);
+    if (!(before_unique && match_mostly_in_place(before, after, places)) && !match_by_id(before, after, places)) {
+        return std::nullopt;
     }
     const bool renumbered = numbered_by_place(after);
 
-    // Each memo of `after` is matched to its place in `before`; a place taken
-    // twice, or a new id twice, is an id twice in `after`. The order stays
-    // when nothing was added and the places taken keep rising.
+    // The order stays when nothing was added and the places keep rising.
     std::vector<char> kept(before.size(), 0);
-    std::unordered_set<std::string_view> added;
     bool reordered = false;
     std::size_t last_place = 0;
     std::string changed;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        auto found = was_at.find(after[i].id);
+        const std::size_t place = places[i];
         bool differs = true;
-        if (found == was_at.end()) {
-            if (!added.insert(after[i].id).second) return std::nullopt;
+        if (place == k_new) {
+            reordered = true;
         } else {
-            const std::size_t place = found->second;
-            if (kept[place] != 0) return std::nullopt;
             kept[place] = 1;
             if (place < last_place) reordered = true;
             last_place = place;
@@ -97,7 +149,6 @@ std::optional<std::string> change_set(std::uint64_t base, std::uint64_t version,
             changed += to_reply_text(after[i]);
         }
     }
-    reordered = reordered || !added.empty();
     std::string removed;
     for (std::size_t place = 0; place < before.size(); ++place) {
         if (kept[place] != 0) continue;
@@ -167,7 +218,7 @@ std::string PageList::reply_for(std::optional<std::uint64_t> held, MemoList memo
     if (m_version != 0 && held && *held != 0 && *held <= m_version) {
         const std::uint64_t next = memos == m_handed ? m_version : m_version + 1;
         if (m_handed_ids_unique) reply = change_in_place(m_version, next, m_handed, memos);
-        if (!reply) reply = change_set(m_version, next, m_handed, memos);
+        if (!reply) reply = change_set(m_version, next, m_handed, memos, m_handed_ids_unique);
         if (reply) m_version = next;
     }
     // A change set, made either way, tells that the ids are unique; the whole

@@ -164,6 +164,10 @@ TEST(PageList, AListWithAnIdTwiceGoesWhole)
          MemoList{make_memo("a", false, 0), make_memo("a", false, 1), make_memo("b", false, 2)},
          [](MemoList& m) { m.edit(1).title = "changed"; }},
         {"a kept id twice", board(), [](MemoList& m) { m.edit(at(m, "b")).id = "a"; }},
+        {"two changed memos with one id", board(), [](MemoList& m) {
+             m.edit(at(m, "b")).title = "changed";
+             m.edit(at(m, "c")).id = "b";
+         }},
         {"a new id twice", board(), [](MemoList& m) {
              m.push_back(make_memo("e", false, 9));
              m.push_back(make_memo("e", false, 10));
