@@ -47,6 +47,10 @@ std::string change_set_text(std::uint64_t base, std::uint64_t version, bool renu
                       ",\"renumbered\":" + (renumbered ? "true" : "false") + ",\"changed\":[" + changed +
                       "],\"removed\":[" + removed + "]";
     if (order != nullptr) {
+        // Room for every id with its quotation marks and comma, unless one needs escapes.
+        std::size_t room = out.size() + 12;
+        for (const Memo& memo : *order) room += memo.id.size() + 3;
+        out.reserve(room);
         out += ",\"order\":[";
         for (std::size_t i = 0; i < order->size(); ++i) {
             if (i > 0) out += ',';
