@@ -1,7 +1,7 @@
 #include "store/memo_json.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -255,8 +255,12 @@ void FileImage::rebuild(const MemoList& memos)
 
 void FileImage::update(const MemoList& memos)
 {
+    // Until the text is whole again the image holds no list, so that one
+    // left halfway (no memory for a longer text) is built anew next time.
+    MemoList old;
+    old.swap(m_memos);
     // "[]" has no memo to keep.
-    if (m_memos.empty() || memos.empty()) return rebuild(memos);
+    if (old.empty() || memos.empty()) return rebuild(memos);
 
     // Runs of places whose memo is not the one the text holds there: a memo
     // shared with the list of the text is the same memo unchanged, since a
@@ -271,9 +275,9 @@ void FileImage::update(const MemoList& memos)
     // what follows each run.
     constexpr std::size_t k_most_runs = 16;
     std::vector<Run> runs;
-    const std::size_t common = std::min(m_memos.size(), memos.size());
+    const std::size_t common = std::min(old.size(), memos.size());
     for (std::size_t i = 0; i < common; ++i) {
-        if (&m_memos.entry(i) == &memos.entry(i)) continue;
+        if (&old.entry(i) == &memos.entry(i)) continue;
         if (!runs.empty() && runs.back().old_to == i) {
             runs.back().old_to = runs.back().new_to = i + 1;
         } else if (runs.size() == k_most_runs) {
@@ -282,9 +286,9 @@ void FileImage::update(const MemoList& memos)
             runs.push_back({i, i + 1, i + 1});
         }
     }
-    if (m_memos.size() != memos.size()) {
+    if (old.size() != memos.size()) {
         if (runs.empty() || runs.back().old_to != common) runs.push_back({common, common, common});
-        runs.back().old_to = m_memos.size();
+        runs.back().old_to = old.size();
         runs.back().new_to = memos.size();
     }
 
@@ -305,7 +309,7 @@ void FileImage::update(const MemoList& memos)
             if (!texts.reads_back_as_is) ++m_unreadable;
         }
         for (std::size_t i = run->from; i < run->old_to; ++i) {
-            if (!texts_of(m_memos, i, stamp).reads_back_as_is) --m_unreadable;
+            if (!texts_of(old, i, stamp).reads_back_as_is) --m_unreadable;
         }
 
         // Move what follows, then write the run's memos over their place.
