@@ -84,6 +84,16 @@ Result<std::string> read_string_argument(std::string_view command, const json& a
 Result<std::vector<std::string>> read_string_list_argument(std::string_view command, const json& args,
                                                            std::string_view key)
 {
+    Result<std::vector<std::string_view>> views = read_string_view_list_argument(command, args, key);
+    if (!views) {
+        return fail(std::move(views.error()));
+    }
+    return std::vector<std::string>(views->begin(), views->end());
+}
+
+Result<std::vector<std::string_view>> read_string_view_list_argument(std::string_view command, const json& args,
+                                                                     std::string_view key)
+{
     Result<const json*> value = find_argument(command, args, key);
     if (!value) {
         return fail(std::move(value.error()));
@@ -92,7 +102,7 @@ Result<std::vector<std::string>> read_string_list_argument(std::string_view comm
     if (!list.is_array()) {
         return argument_error(command, key, invalid_type(list, "a sequence of strings"));
     }
-    std::vector<std::string> texts;
+    std::vector<std::string_view> texts;
     texts.reserve(list.size());
     for (std::size_t index = 0; index < list.size(); ++index) {
         const json& element = list[index];
@@ -100,7 +110,7 @@ Result<std::vector<std::string>> read_string_list_argument(std::string_view comm
             return argument_error(command, key,
                                   invalid_type(element, "a string") + " at index " + std::to_string(index));
         }
-        texts.push_back(element.get<std::string>());
+        texts.push_back(element.get_ref<const std::string&>());
     }
     return texts;
 }

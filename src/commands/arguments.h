@@ -31,6 +31,11 @@ Result<std::string> read_string_argument(std::string_view command, const nlohman
 Result<std::vector<std::string>> read_string_list_argument(std::string_view command,
                                                            const nlohmann::json& args,
                                                            std::string_view key);
+// The same texts seen where they stand in `args`, which must outlive them: a
+// list of 100,000 ids is not copied one string at a time.
+Result<std::vector<std::string_view>> read_string_view_list_argument(std::string_view command,
+                                                                     const nlohmann::json& args,
+                                                                     std::string_view key);
 Result<SaveMemoPayload> read_payload_argument(std::string_view command, const nlohmann::json& args,
                                               std::string_view key);
 // The JSON text of an array argument, its elements unchecked.

@@ -95,8 +95,8 @@ bool dispatch(AppHandle& app, MemoState& state, std::string_view command, const 
             send(reply, restore_memos(app, state, records));
         }
     } else if (command == "reorder_memos") {
-        std::vector<std::string> order_ids;
-        if (take(read_string_list_argument(command, args, "orderIds"), order_ids, reply)) {
+        std::vector<std::string_view> order_ids;
+        if (take(read_string_view_list_argument(command, args, "orderIds"), order_ids, reply)) {
             send(reply, reorder_memos(app, state, order_ids));
         }
     } else if (command == "bulk_move_memos") {

@@ -11,6 +11,7 @@ namespace {
 
 using Kind = MemoError::Kind;
 using Ids = std::vector<std::string>;
+using IdViews = std::vector<std::string_view>;
 
 const std::string k_invalid_order = "정렬 데이터가 유효하지 않습니다.";
 
@@ -19,9 +20,9 @@ TEST(ShiftSelection, MovesSelectedIdsOnePlace)
     struct Case {
         Ids selected;
         MoveDirection direction;
-        Ids want;
+        IdViews want;
     };
-    const Ids start = {"A", "B", "C", "D"};
+    const IdViews start = {"A", "B", "C", "D"};
     const Case cases[] = {
         {{"B"}, MoveDirection::up, {"B", "A", "C", "D"}},
         {{"A"}, MoveDirection::up, {"A", "B", "C", "D"}},
@@ -40,7 +41,7 @@ TEST(ShiftSelection, MovesSelectedIdsOnePlace)
         std::string trace = c.direction == MoveDirection::up ? "up:" : "down:";
         for (const auto& id : c.selected) trace += " " + id;
         SCOPED_TRACE(trace);
-        Ids ids = start;
+        IdViews ids = start;
         const std::unordered_set<std::string_view> selected(c.selected.begin(), c.selected.end());
         shift_selection(ids, selected, c.direction);
         EXPECT_EQ(ids, c.want);
@@ -50,12 +51,12 @@ TEST(ShiftSelection, MovesSelectedIdsOnePlace)
 TEST(ShiftSelection, ShortListsStayPut)
 {
     for (MoveDirection direction : {MoveDirection::up, MoveDirection::down}) {
-        Ids empty;
+        IdViews empty;
         shift_selection(empty, {"A"}, direction);
         EXPECT_TRUE(empty.empty());
-        Ids one = {"A"};
+        IdViews one = {"A"};
         shift_selection(one, {"A"}, direction);
-        EXPECT_EQ(one, Ids{"A"});
+        EXPECT_EQ(one, IdViews{"A"});
     }
 }
 
@@ -87,7 +88,7 @@ TEST(ApplyUnpinnedOrder, RefusesRequestsThatAreNotThePermutationOfTheUnpinned)
 {
     struct Case {
         std::string name;
-        Ids request;
+        IdViews request;
     };
     const Case cases[] = {
         {"one left out", {"A", "B", "C"}},
@@ -172,10 +173,10 @@ TEST_F(OrderingCommands, BadRequestsLeaveStateAndFileAlone)
     ASSERT_TRUE(load_memos(app, state));
     const MemoList held = state_list();
     const std::string before = read_bytes(store_path());
-    const Ids requests[] = {
+    const IdViews requests[] = {
         {"A", "B", "C"}, {"A", "B", "C", "D", "P"}, {"P", "B", "C", "D"}, {"A", "A", "B", "C"}, {"A", "B", "C", "Z"},
     };
-    for (const Ids& request : requests) {
+    for (const IdViews& request : requests) {
         Result<MemoList> ordered = reorder_memos(app, state, request);
         ASSERT_FALSE(ordered);
         EXPECT_EQ(ordered.error(), k_invalid_order);
@@ -186,7 +187,7 @@ TEST_F(OrderingCommands, BadRequestsLeaveStateAndFileAlone)
 
 TEST_F(OrderingCommands, AnOldOrderFailsAfterACreateOrADelete)
 {
-    const Ids undo = {"B", "A", "C", "D"};
+    const IdViews undo = {"B", "A", "C", "D"};
     Result<MemoList> created = save_memo(app, state, SaveMemoPayload{std::nullopt, "new", "memo", "sky"});
     ASSERT_TRUE(created) << created.error();
     Result<MemoList> after_create = reorder_memos(app, state, undo);
