@@ -119,7 +119,7 @@ Result<MemoList> bulk_move_memos(AppHandle& app, MemoState& state, const std::ve
     }
     return change_memos(app.store_location(), state, [&ids, direction](MemoList& memos) -> Result<void> {
         const std::unordered_set<std::string_view> selected(ids.begin(), ids.end());
-        // Seen where they stand in the memos, which the reorder moves but keeps.
+        // Seen where they stand in the memos: they are read before any memo moves.
         std::vector<std::string_view> unpinned_ids;
         for (const Memo& memo : memos) {
             if (memo.pinned) {
