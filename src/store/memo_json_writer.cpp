@@ -195,8 +195,9 @@ const detail::MemoTexts& texts_of(const MemoList& memos, std::size_t i, std::str
 }  // namespace
 
 // Both texts are put together from each memo's kept forms, so a command pays
-// for writing only the memos it changed; the file is written from the pieces
-// themselves, and the reply is one copy of them.
+// for writing only the memos it changed; the file is written from a FileImage
+// patched with the changed memos' forms (or from the pieces themselves), and
+// the reply is one copy of them.
 
 namespace {
 
@@ -206,6 +207,12 @@ constexpr std::string_view k_file_between = ",\n  ";
 constexpr std::string_view k_file_close = "\n]";
 // A memo's place in the text does not depend on whether it comes first.
 static_assert(k_file_open.size() == k_file_between.size());
+
+// What stands before the memo at `i` in the file's text.
+constexpr std::string_view separator_before(std::size_t i)
+{
+    return i == 0 ? k_file_open : k_file_between;
+}
 
 }  // namespace
 
@@ -221,7 +228,7 @@ FilePieces file_text_pieces(const MemoList& memos)
     result.pieces.reserve(2 * memos.size() + 1);
     for (std::size_t i = 0; i < memos.size(); ++i) {
         const detail::MemoTexts& texts = texts_of(memos, i, stamp);
-        result.pieces.push_back(i == 0 ? k_file_open : k_file_between);
+        result.pieces.push_back(separator_before(i));
         result.pieces.push_back(texts.file);
         result.size += texts.file.size();
         result.reads_back_as_written = result.reads_back_as_written && texts.reads_back_as_is;
@@ -320,7 +327,7 @@ void FileImage::update(const MemoList& memos)
         if (new_end < old_end) m_text.resize(new_end + tail);
         char* out = m_text.data() + begin;
         for (std::size_t i = run->from; i < run->new_to; ++i) {
-            const std::string_view separator = i == 0 ? k_file_open : k_file_between;
+            const std::string_view separator = separator_before(i);
             std::memcpy(out, separator.data(), separator.size());
             out += separator.size();
             const std::string& file = texts_of(memos, i, stamp).file;
