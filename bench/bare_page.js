@@ -82,7 +82,12 @@ export function barePage(memos, { script }) {
 //             page's own work with the least of the display's.
 //
 // Returns { line, pageSetUp }: a line for the benchmark's head, and a script
-// to run in either page (through WebKitWebDriver) before anything is timed.
+// to run in either page (through WebKitWebDriver) before anything is timed;
+// it answers whether the bars no longer blur (see runPageSetUp). The rule goes
+// in as a constructed style sheet: Norvane's page takes style only from its
+// own files (Content-Security-Policy style-src 'self'), which refuses a
+// <style> element put in by script, so that the window would keep its blur
+// while the bare page lost it.
 export function windowEnvironment(drawing) {
   delete process.env.WEBKIT_DISABLE_COMPOSITING_MODE;
   delete process.env.WEBKIT_SKIA_ENABLE_CPU_RENDERING;
@@ -96,8 +101,22 @@ export function windowEnvironment(drawing) {
   return {
     line: 'drawing: composited, painted on the processor, bars without blur (--drawing gpu)',
     pageSetUp:
-      "const s = document.createElement('style');" +
-      "s.textContent = '* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }';" +
-      'document.head.append(s);',
+      'const sheet = new CSSStyleSheet();' +
+      "sheet.replaceSync('* { backdrop-filter: none !important; -webkit-backdrop-filter: none !important; }');" +
+      'document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];' +
+      "return [...document.querySelectorAll('.status-bar, .bottom-bar')].every((bar) => {" +
+      '  const style = getComputedStyle(bar);' +
+      "  return style.backdropFilter === 'none' && style.webkitBackdropFilter === 'none';" +
+      '});',
   };
+}
+
+// Runs the drawing's set-up script in the session's page; throws when the
+// page did not take it, rather than time one program with its blur and the
+// other without.
+export async function runPageSetUp(session, drawing, what) {
+  if (!drawing.pageSetUp) return;
+  if (!(await session.run(drawing.pageSetUp))) {
+    throw new Error(`${what}: the bars still blur after the drawing's set-up; the page refused its style`);
+  }
 }

@@ -68,7 +68,7 @@ import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { windowEnvironment } from './bare_page.js';
+import { runPageSetUp, windowEnvironment } from './bare_page.js';
 import { Probe, loadAverage, median, option } from './xinput_probe.js';
 
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
@@ -232,7 +232,7 @@ async function scene(probe, kind, files, memos) {
       'the page',
       600000,
     );
-    if (drawing.pageSetUp) await session.run(drawing.pageSetUp);
+    await runPageSetUp(session, drawing, kind);
     pid = await programPid(session, programs[kind]);
     const [window] = await probe.ask('window', pid, 30000);
     const box = await session.run(FIELD_BOX, field);

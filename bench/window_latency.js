@@ -59,7 +59,7 @@ import { setTimeout as sleep } from 'node:timers/promises';
 
 import { Probe, loadAverage, median, option } from './xinput_probe.js';
 
-import { COPIED, barePage, windowEnvironment } from './bare_page.js';
+import { COPIED, barePage, runPageSetUp, windowEnvironment } from './bare_page.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
 
@@ -165,7 +165,7 @@ async function scene(probe, kind, count, files) {
       'the first board',
       600000,
     );
-    if (drawing.pageSetUp) await session.run(drawing.pageSetUp);
+    await runPageSetUp(session, drawing, kind);
     const pid = await programPid(session, programs[kind]);
     const [, , , width, height] = await probe.ask('window', pid, 30000);
     const away = [width + 20, height + 20];
