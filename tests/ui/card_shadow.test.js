@@ -62,6 +62,16 @@ test('cards with the shadow image look as they do with the shadow drawn by the b
       return { shadow: getComputedStyle(card).boxShadow, image: getComputedStyle(card, '::before').borderImageSource };
     });
   assert.match((await shadows()).image, /card-shadow\.png/);
+  // The style sheet's image loads on its own; the board is taken once it has.
+  await page.evaluate(
+    () =>
+      new Promise((resolve, reject) => {
+        const image = new Image();
+        image.onload = resolve;
+        image.onerror = () => reject(new Error('assets/card-shadow.png does not load'));
+        image.src = 'assets/card-shadow.png';
+      }),
+  );
   const board = page.locator('.memo-board');
   const withImage = await board.screenshot();
   // The same board with the shadow the image stands for, drawn by the browser.
