@@ -26,8 +26,9 @@ FileText write_file_text(const MemoList& memos);
 // nor gone.
 struct FilePieces {
     std::vector<std::string_view> pieces;
-    std::size_t size = 0;  // of the whole text
-    bool reads_back_as_written = true;
+    std::size_t size = 0;        // of the whole text
+    std::size_t unreadable = 0;  // memos that do not read back as they are
+    bool reads_back_as_written() const { return unreadable == 0; }
 };
 FilePieces file_text_pieces(const MemoList& memos);
 

@@ -231,7 +231,7 @@ FilePieces file_text_pieces(const MemoList& memos)
         result.pieces.push_back(separator_before(i));
         result.pieces.push_back(texts.file);
         result.size += texts.file.size();
-        result.reads_back_as_written = result.reads_back_as_written && texts.reads_back_as_is;
+        if (!texts.reads_back_as_is) ++result.unreadable;
     }
     result.pieces.push_back(k_file_close);
     result.size += k_file_open.size() + (memos.size() - 1) * k_file_between.size() + k_file_close.size();
@@ -247,15 +247,11 @@ void FileImage::rebuild(const MemoList& memos)
     m_text.reserve(file.size + file.size / 8);
     m_ends.clear();
     m_ends.reserve(memos.size());
-    m_unreadable = 0;
-    std::string stamp;
+    m_unreadable = file.unreadable;
     for (std::size_t i = 0; i < file.pieces.size(); ++i) {
         m_text.append(file.pieces[i]);
         // Every memo's text is the piece after its opening or separator.
-        if (i % 2 == 1) {
-            m_ends.push_back(m_text.size());
-            if (!texts_of(memos, i / 2, stamp).reads_back_as_is) ++m_unreadable;
-        }
+        if (i % 2 == 1) m_ends.push_back(m_text.size());
     }
     m_memos = memos;
 }
@@ -367,7 +363,7 @@ bool is_file_text_of(const MemoList& memos, std::string_view text)
 FileText write_file_text(const MemoList& memos)
 {
     const FilePieces file = file_text_pieces(memos);
-    FileText result{{}, file.reads_back_as_written};
+    FileText result{{}, file.reads_back_as_written()};
     result.text.reserve(file.size);
     for (const std::string_view piece : file.pieces) result.text.append(piece);
     return result;

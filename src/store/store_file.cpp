@@ -225,12 +225,14 @@ tl::expected<StoreWritten, StoreWriteFailure> StoreFile::write(const MemoList& m
     // Producing the text cannot fail: every value has a JSON form. Without an
     // image it is written from each memo's kept text, never joined into one string.
     FilePieces text;
+    bool reads_back_as_written = false;
     if (image != nullptr) {
         image->update(memos);
         text.pieces.push_back(image->text());
-        text.reads_back_as_written = image->reads_back_as_written();
+        reads_back_as_written = image->reads_back_as_written();
     } else {
         text = file_text_pieces(memos);
+        reads_back_as_written = text.reads_back_as_written();
     }
     // Every writer makes its temporary files only while holding the lock, so
     // any found now belong to a writer that died before it could clean up.
@@ -245,7 +247,7 @@ tl::expected<StoreWritten, StoreWriteFailure> StoreFile::write(const MemoList& m
         }
         return Failure(std::move(failure));
     }
-    return StoreWritten{StoreFileVersion{*replaced}, text.reads_back_as_written};
+    return StoreWritten{StoreFileVersion{*replaced}, reads_back_as_written};
 }
 
 Result<void> write_store_file(const StoreLocation& location, const MemoList& memos)
