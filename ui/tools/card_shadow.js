@@ -23,8 +23,8 @@ import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 
 export const SLICE = 112;
-const SIZE = 232;
-const CARD = { x: 44, y: 26, size: 144, radius: 24 };
+const SIZE = 2 * SLICE + 8;
+const CARD = { x: 44, y: 26, size: SIZE - 88, radius: 24 };
 const OFFSET_Y = 18;
 const SIGMA = 44 / 2;
 const COLOUR = [0x94, 0xa3, 0xb8];
@@ -95,6 +95,9 @@ export function cardShadowPixels() {
   return { width: SIZE, height: SIZE, pixels };
 }
 
+// The PNG container is written here: zlib compresses the rows, but Node has no
+// CRC-32 of its own before version 22 and the project takes no image package
+// for one file drawn by hand.
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
   for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
