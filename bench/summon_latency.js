@@ -63,13 +63,13 @@
 
 import { spawn } from 'node:child_process';
 import { constants } from 'node:fs';
-import { access, mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
+import { access, mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { runPageSetUp, windowEnvironment } from './bare_page.js';
-import { Probe, loadAverage, median, option } from './xinput_probe.js';
+import { Probe, endProcesses, loadAverage, median, option, processTree, programPid, running } from './xinput_probe.js';
 
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
 import { WindowSession, makeHome, removeHome, waitFor } from '../tests/shell/desktop/window_driver.js';
@@ -155,41 +155,6 @@ class Target {
     this.child.stdin.end();
     this.child.kill('SIGTERM');
     await new Promise((resolve) => (this.child.exitCode !== null || this.child.signalCode !== null ? resolve() : this.child.once('exit', resolve)));
-  }
-}
-
-async function programPid(session, binary) {
-  const name = path.basename(binary).slice(0, 15);
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === session.driver.pid && stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name) {
-        return Number(entry);
-      }
-    } catch {
-      // ended meanwhile
-    }
-  }
-  throw new Error(`${name} was not found below WebKitWebDriver`);
-}
-
-// Whether the process runs (an ended one not yet waited for counts as ended).
-async function running(pid) {
-  try {
-    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
-  } catch {
-    return false;
-  }
-}
-
-async function endProcess(pid) {
-  for (let i = 0; i < 100 && (await running(pid)); i++) {
-    if (i === 0) process.kill(pid, 'SIGTERM');
-    if (i === 50) process.kill(pid, 'SIGKILL');
-    await sleep(50);
   }
 }
 
@@ -385,10 +350,12 @@ async function scene(probe, kind, files, memos) {
     }
     return timed;
   } finally {
+    // The program's processes, looked up while it still runs.
+    const tree = pid ? await processTree(pid) : [];
     if (session) await session.close().catch(() => {});
     // A window that hides on close may outlive its driver; it would keep the
     // shortcut's grab from the next program.
-    if (pid) await endProcess(pid);
+    await endProcesses(tree);
     await target.close();
     await removeHome(home);
   }

@@ -50,14 +50,18 @@
 // memo count; on a loaded machine (load average 17 on 2 cores) one pass with
 // 3 actions took about 15 minutes, most of it at 100,000 memos, so the
 // defaults (3 runs, 5 actions) take about three times a pass, less when idle.
-// "--memos 1000,10000" leaves out the slow size.
+// "--memos 1000,10000" leaves out the slow size. Under WebKitGTK 2.50 the
+// bare page of 100,000 cards gives no figures: the status text of its first
+// click is not on screen within 120 s, and its web process stays busy for
+// many minutes after. Each scene ends its program's processes, the web
+// process included, so that none loads the machine under the next figures.
 
 import { spawn } from 'node:child_process';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { Probe, loadAverage, median, option } from './xinput_probe.js';
+import { Probe, endProcesses, loadAverage, median, option, processTree, programPid } from './xinput_probe.js';
 
 import { COPIED, barePage, runPageSetUp, windowEnvironment } from './bare_page.js';
 import { manyMemos, storeText } from '../tests/shell/desktop/fixtures.js';
@@ -117,22 +121,6 @@ const regionWords = (r) => [r.x, r.y, r.w, r.h].map((v) => String(Math.round(v))
 // ---------------------------------------------------------------------------
 // One program, one run
 
-async function programPid(session, binary) {
-  const name = path.basename(binary).slice(0, 15);
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === session.driver.pid && stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) === name) {
-        return Number(entry);
-      }
-    } catch {
-      // ended meanwhile
-    }
-  }
-  throw new Error(`${name} was not found below WebKitWebDriver`);
-}
 
 // Where things are on the page, in the window's pixels, cut to the window.
 const PLACES = `
@@ -159,6 +147,7 @@ async function scene(probe, kind, count, files) {
   const home = await makeHome(files.store);
   const args = kind === 'bare' ? ['--automation', files.bareScripted] : ['--automation'];
   const session = await WindowSession.start(home, { binary: programs[kind], args });
+  let pid;
   try {
     await waitFor(
       () => session.run("return performance.getEntriesByName('norvane:first-board').length > 0;"),
@@ -166,7 +155,7 @@ async function scene(probe, kind, count, files) {
       600000,
     );
     await runPageSetUp(session, drawing, kind);
-    const pid = await programPid(session, programs[kind]);
+    pid = await programPid(session, programs[kind]);
     const [, , , width, height] = await probe.ask('window', pid, 30000);
     const away = [width + 20, height + 20];
     const places = await session.run(PLACES, actions);
@@ -232,7 +221,10 @@ async function scene(probe, kind, count, files) {
     if (query !== '') throw new Error(`${kind}: the search field holds "${query}" after the keystrokes`);
     return { clicks, narrow, widen, floor, region: places.first };
   } finally {
+    // The program's processes, looked up while it still runs: see endProcesses.
+    const tree = pid ? await processTree(pid) : [];
     await session.close();
+    await endProcesses(tree);
     await removeHome(home);
   }
 }

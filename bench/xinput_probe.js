@@ -3,8 +3,10 @@
 // their "--name value" options and the figures' helpers.
 
 import { spawn } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, readdir } from 'node:fs/promises';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { setTimeout as sleep } from 'node:timers/promises';
 
 export class Probe {
   constructor(binary) {
@@ -42,3 +44,73 @@ export const option = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`);
   return at > 0 && at + 1 < process.argv.length ? process.argv[at + 1] : fallback;
 };
+
+// ---------------------------------------------------------------------------
+// The programs' processes
+
+// Every process's parent, by process id.
+async function parents() {
+  const parent = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(Number(entry), { ppid: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return parent;
+}
+
+// The process id of `binary` started by the session's WebKitWebDriver.
+export async function programPid(session, binary) {
+  const name = path.basename(binary).slice(0, 15);
+  for (const [pid, { ppid, name: its }] of await parents()) {
+    if (ppid === session.driver.pid && its === name) return pid;
+  }
+  throw new Error(`${name} was not found below WebKitWebDriver`);
+}
+
+// `pid` and every process below it (a program's WebKit web and network processes).
+export async function processTree(pid) {
+  const parent = await parents();
+  const tree = [pid];
+  for (let i = 0; i < tree.length; i++) {
+    for (const [child, { ppid }] of parent) if (ppid === tree[i]) tree.push(child);
+  }
+  return tree;
+}
+
+// Whether the process runs (an ended one not yet waited for counts as ended).
+export async function running(pid) {
+  try {
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+// Ends those of `pids` still running: SIGTERM, SIGKILL after 2.5 s. A web
+// process busy in one long layout (a bare page of 100,000 cards) notices only
+// when that layout ends, minutes after its program has gone, that it should
+// end, and would load the machine under the next figures meanwhile.
+export async function endProcesses(pids) {
+  for (let i = 0; i < 100; i++) {
+    const left = [];
+    for (const pid of pids) if (await running(pid)) left.push(pid);
+    if (left.length === 0) return;
+    if (i === 0 || i === 50) {
+      for (const pid of left) {
+        try {
+          process.kill(pid, i === 0 ? 'SIGTERM' : 'SIGKILL');
+        } catch {
+          // ended meanwhile
+        }
+      }
+    }
+    await sleep(50);
+  }
+}
