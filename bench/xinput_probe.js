@@ -1,12 +1,14 @@
 // What the window benches share: the xinput_probe client (one long-lived
 // `xinput_probe serve` process answering one line per command), the reading of
-// their "--name value" options and the figures' helpers.
+// their "--name value" options, the figures' helpers and the programs' processes.
 
 import { spawn } from 'node:child_process';
-import { readFile, readdir } from 'node:fs/promises';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { setTimeout as sleep } from 'node:timers/promises';
+
+import { processTable } from '../tests/shell/desktop/window_driver.js';
 
 export class Probe {
   constructor(binary) {
@@ -48,37 +50,20 @@ export const option = (name, fallback) => {
 // ---------------------------------------------------------------------------
 // The programs' processes
 
-// Every process's parent, by process id.
-async function parents() {
-  const parent = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), { ppid: Number(fields[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
-    } catch {
-      // ended meanwhile
-    }
-  }
-  return parent;
-}
-
 // The process id of `binary` started by the session's WebKitWebDriver.
 export async function programPid(session, binary) {
   const name = path.basename(binary).slice(0, 15);
-  for (const [pid, { ppid, name: its }] of await parents()) {
-    if (ppid === session.driver.pid && its === name) return pid;
-  }
-  throw new Error(`${name} was not found below WebKitWebDriver`);
+  const program = (await processTable()).find((p) => p.ppid === session.driver.pid && p.name === name);
+  if (!program) throw new Error(`${name} was not found below WebKitWebDriver`);
+  return program.pid;
 }
 
 // `pid` and every process below it (a program's WebKit web and network processes).
 export async function processTree(pid) {
-  const parent = await parents();
+  const table = await processTable();
   const tree = [pid];
   for (let i = 0; i < tree.length; i++) {
-    for (const [child, { ppid }] of parent) if (ppid === tree[i]) tree.push(child);
+    for (const p of table) if (p.ppid === tree[i]) tree.push(p.pid);
   }
   return tree;
 }

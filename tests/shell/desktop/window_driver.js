@@ -177,8 +177,9 @@ export class WindowSession {
 
 export const CONTROL = '\uE009';
 
-// The pids of the program that the driver started and of its page processes.
-export async function programProcesses(session) {
+// Every process running: its pid, its name (as the kernel keeps it, at most
+// 15 characters) and its parent's pid.
+export async function processTable() {
   const { readdir, readFile } = await import('node:fs/promises');
   const table = [];
   for (const entry of await readdir('/proc')) {
@@ -192,6 +193,12 @@ export async function programProcesses(session) {
       // ended meanwhile
     }
   }
+  return table;
+}
+
+// The pids of the program that the driver started and of its page processes.
+export async function programProcesses(session) {
+  const table = await processTable();
   const program = table.find((p) => p.ppid === session.driver.pid && p.name.startsWith('norvane'));
   const pages = table.filter((p) => program && p.ppid === program.pid && p.name.startsWith('WebKitWebProces'));
   return { program: program?.pid, pages: pages.map((p) => p.pid) };
