@@ -121,7 +121,6 @@ const regionWords = (r) => [r.x, r.y, r.w, r.h].map((v) => String(Math.round(v))
 // ---------------------------------------------------------------------------
 // One program, one run
 
-
 // Where things are on the page, in the window's pixels, cut to the window.
 const PLACES = `
   const scale = devicePixelRatio;
@@ -223,9 +222,13 @@ async function scene(probe, kind, count, files) {
   } finally {
     // The program's processes, looked up while it still runs: see endProcesses.
     const tree = pid ? await processTree(pid) : [];
-    await session.close();
-    await endProcesses(tree);
-    await removeHome(home);
+    try {
+      await session.close();
+    } finally {
+      // Also when the driver fails to close: a stuck program is what this ends.
+      await endProcesses(tree);
+      await removeHome(home);
+    }
   }
 }
 
